@@ -1,0 +1,85 @@
+#include "apps/newgame/Program.h"
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace newgame {
+namespace {
+
+struct Options {
+  bool headless = false;
+  double seconds = 0;
+  uint64_t seed = 0;
+  std::string dataDir;
+  std::string resources;
+  int width = 1080;
+  int height = 1920;
+};
+
+std::filesystem::path DefaultResourceRoot(const char* argv0) {
+  // Installed layout first (resources beside the program), then the source tree.
+  std::error_code ec;
+  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    auto beside = exe.parent_path() / "resources";
+    if (std::filesystem::is_directory(beside)) return beside;
+  }
+  return NEWGAME_RESOURCE_DIR;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  Options options;
+  CLI::App app{"NewGame: steer the rider, swing the hammer."};
+  app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
+  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--seed", options.seed, "Seed of the random generator");
+  app.add_option("--data-dir", options.dataDir, "Persistent data folder");
+  app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
+  app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  if (!options.headless) {
+    engine::Log::Error("This build runs headless only for now; start it with --headless");
+    return 2;
+  }
+
+  engine::EngineConfig config;
+  config.resourceRoot =
+      options.resources.empty() ? DefaultResourceRoot(argv[0]) : std::filesystem::path(options.resources);
+  config.dataDir = options.dataDir;
+  config.seed = options.seed;
+  config.headless = options.headless;
+  config.screenWidth = options.width;
+  config.screenHeight = options.height;
+  engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+
+  if (!engine.LoadScene("Scenes/Main")) return 1;
+
+  const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
+  while (!engine.quitRequested()) {
+    engine.Frame();
+    if (engine.time().time + 1e-9 >= limit) break;
+  }
+  engine.preferences().Save();
+  return engine.quitRequested() ? engine.exitCode() : 0;
+}
+
+}  // namespace newgame

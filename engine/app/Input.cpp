@@ -1,0 +1,22 @@
+#include "engine/app/Input.h"
+
+namespace engine {
+
+void Input::BeginFrame() {
+  down_.clear();
+  up_.clear();
+  for (auto& change : queued_) {
+    if (change.pressed) {
+      if (held_.insert(change.key).second) down_.insert(change.key);
+    } else if (held_.erase(change.key)) {
+      up_.insert(change.key);
+    }
+  }
+  queued_.clear();
+  pointers_ = std::move(queuedPointers_);
+  queuedPointers_.clear();
+  for (auto& p : pointers_)
+    if (p.id == 0) pointerPosition_ = p.position;
+}
+
+}  // namespace engine

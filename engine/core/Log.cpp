@@ -1,0 +1,107 @@
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::vector<std::pair<int, Log::Sink>> sinks;
+  int nextId = 1;
+  bool console = true;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+const char* LogLevelWord(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    case LogLevel::Exception: return "exception";
+  }
+  return "info";
+}
+
+void Log::Write(LogLevel level, std::string_view message) {
+  LogEntry entry{level, std::string(message)};
+  std::vector<Sink> sinks;
+  bool console;
+  {
+    // Lines may come from other threads (outside callbacks); sinks run outside the lock.
+    std::lock_guard lock(State().mutex);
+    for (auto& [id, sink] : State().sinks) sinks.push_back(sink);
+    console = State().console;
+  }
+  if (console) {
+    std::string line = fmt::format("{} {}\n", LogLevelWord(level), entry.message);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  for (auto& sink : sinks) sink(entry);
+}
+
+void Log::Exception(const std::exception& error) { Write(LogLevel::Exception, error.what()); }
+
+int Log::AddSink(Sink sink) {
+  std::lock_guard lock(State().mutex);
+  int id = State().nextId++;
+  State().sinks.emplace_back(id, std::move(sink));
+  return id;
+}
+
+void Log::RemoveSink(int id) {
+  std::lock_guard lock(State().mutex);
+  auto& sinks = State().sinks;
+  sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [id](auto& s) { return s.first == id; }),
+              sinks.end());
+}
+
+void Log::SetConsoleEnabled(bool enabled) {
+  std::lock_guard lock(State().mutex);
+  State().console = enabled;
+}
+
+LogCapture::LogCapture() {
+  sinkId_ = Log::AddSink([this](const LogEntry& entry) { entries_.push_back(entry); });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(sinkId_); }
+
+std::vector<std::string> LogCapture::Messages() const {
+  std::vector<std::string> out;
+  for (auto& e : entries_) out.push_back(e.message);
+  return out;
+}
+
+std::vector<std::string> LogCapture::Messages(LogLevel level) const {
+  std::vector<std::string> out;
+  for (auto& e : entries_)
+    if (e.level == level) out.push_back(e.message);
+  return out;
+}
+
+bool LogCapture::Contains(LogLevel level, std::string_view text) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+    return e.level == level && e.message.find(text) != std::string::npos;
+  });
+}
+
+bool LogCapture::Contains(std::string_view text) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const LogEntry& e) { return e.message.find(text) != std::string::npos; });
+}
+
+int LogCapture::Count(LogLevel level) const {
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.level == level; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/data/Asset.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Engine;
+class Prefab;
+
+/// Loads read-only assets by path below the resource root and caches them by path.
+/// A path has no extension; JSON files hold data assets, prefabs and scenes, and other
+/// extensions have loaders of their own (sound files, for one).
+class Resources {
+ public:
+  using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, const std::string& path,
+                                                      Resources& resources)>;
+
+  Resources() = default;
+  Resources(std::filesystem::path root, Engine* engine) : root_(std::move(root)), engine_(engine) {}
+
+  /// False for a path that is absolute, holds "..", a backslash or an empty part.
+  static bool IsSafePath(std::string_view path);
+  /// Registers how files with this extension (".wav") load; JSON is built in.
+  static void RegisterLoader(const std::string& extension, Loader loader);
+
+  /// The asset at `path`, or null: a refused path and a missing or damaged file are warned about.
+  std::shared_ptr<Asset> LoadAsset(std::string_view path);
+  template <class T>
+  std::shared_ptr<T> Load(std::string_view path) {
+    auto asset = LoadAsset(path);
+    auto typed = std::dynamic_pointer_cast<T>(asset);
+    if (asset && !typed) WarnWrongType(path, T::StaticTypeName());
+    return typed;
+  }
+  /// Drops cached assets that nothing else holds any more.
+  void UnloadUnused();
+  size_t cachedCount() const { return cache_.size(); }
+
+  const std::filesystem::path& root() const { return root_; }
+  Engine* engine() const { return engine_; }
+  /// The file a path names, if it exists with a known extension.
+  std::optional<std::filesystem::path> FindFile(std::string_view path) const;
+
+ private:
+  void WarnWrongType(std::string_view path, std::string_view type);
+
+  std::filesystem::path root_;
+  Engine* engine_ = nullptr;
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
+};
+
+}  // namespace engine

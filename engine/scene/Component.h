@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/data/Fields.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Routine.h"
+
+#include <vector>
+
+namespace engine {
+
+class Collider;
+class Engine;
+class Scene;
+class SceneObject;
+class Transform;
+struct Collision;
+struct Time;
+
+/// A behaviour on a scene object. The loop calls the overridden callbacks while the
+/// component is enabled and its object is active in the hierarchy.
+class Component : public Object {
+ public:
+  std::string_view TypeName() const override { return "Component"; }
+  bool IsType(std::string_view name) const override { return name == "Component" || Object::IsType(name); }
+  void VisitFields(FieldVisitor& visitor) override { Fields(visitor); }
+  template <class V>
+  void Fields(V& v) {
+    v("enabled", enabled_);
+  }
+
+  SceneObject& object() const { return *object_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  Engine& engine() const;
+  const Time& time() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  /// Enabled, on an object active in the hierarchy, and not being destroyed.
+  bool isActiveAndEnabled() const;
+  bool woken() const { return woken_; }
+  bool started() const { return started_; }
+  bool destroyPending() const { return destroyPending_; }
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInParent() const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  /// Starts a routine owned by this component; it runs until its first wait now.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // Callbacks.
+  virtual void Wake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void PhysicsUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnTrigger(Collider& other) {}
+  virtual void OnCollision(const Collision& collision) {}
+  virtual void OnJointBreak(float breakForce) {}
+  virtual void OnPause(bool paused) {}
+  virtual void OnEnabled() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+
+  // RUN TIME STATE FOLLOWS
+  bool enabled_ = true;
+  SceneObject* object_ = nullptr;
+  bool woken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
+  bool destroyPending_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,382 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/TypeRegistry.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+const Time& StillTime() {
+  static const Time time;
+  return time;
+}
+}  // namespace
+
+Scene::Scene(Engine* engine, std::string name, bool running)
+    : engine_(engine),
+      time_(engine ? &engine->time() : &StillTime()),
+      name_(std::move(name)),
+      running_(running && engine),
+      routines_(*time_) {}
+
+Scene::~Scene() {
+  destroyingAll_ = true;
+  routines_.StopAll();
+  // Children go with their roots; destroy from the last root so references die in reverse order.
+  while (!objects_.empty()) {
+    SceneObject* root = nullptr;
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+      if (!(*it)->transform().parent()) {
+        root = it->get();
+        break;
+      }
+    if (!root) break;
+    DestroyObjectNow(*root);
+  }
+  systems_.clear();
+}
+
+Engine& Scene::engine() const { return Deref(engine_); }
+
+template <class F>
+void Scene::Call(Component& component, F&& callback) {
+  try {
+    callback();
+  } catch (const std::exception& error) {
+    Log::Exception(error);
+  } catch (...) {
+    Log::Exception(fmt::format("{} on {} threw an unknown exception", component.TypeName(),
+                               component.object().name()));
+  }
+}
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+  auto object = std::make_unique<SceneObject>();
+  SceneObject& created = *object;
+  created.name_ = std::move(name);
+  created.scene_ = this;
+  objects_.push_back(std::move(object));
+  auto transform = std::make_unique<Transform>();
+  transform->object_ = &created;
+  created.transform_ = transform.get();
+  created.components_.push_back(std::move(transform));
+  Register(*created.transform_);
+  if (parent) {
+    created.transform_->parent_ = parent;
+    parent->children_.push_back(created.transform_);
+  }
+  created.activeInHierarchy_ = !parent || parent->object().activeInHierarchy();
+  return created;
+}
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+  std::vector<SceneObject*> roots;
+  for (auto& o : objects_)
+    if (!o->transform().parent()) roots.push_back(o.get());
+  return roots;
+}
+
+SceneObject* Scene::Find(std::string_view path) const {
+  auto slash = path.find('/');
+  std::string_view rootName = path.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->transform().parent() || o->name() != rootName) continue;
+    if (slash == std::string_view::npos) return o.get();
+    Transform* found = o->transform().Find(path.substr(slash + 1));
+    return found ? &found->object() : nullptr;
+  }
+  return nullptr;
+}
+
+void Scene::Register(Component& component) {
+  components_.push_back(&component);
+  if (!running_ || !component.object().activeInHierarchy()) return;
+  if (batchDepth_ > 0)
+    pendingWakes_.emplace_back(&component);
+  else
+    ActivateComponent(component);
+}
+
+void Scene::EndBatch() {
+  if (--batchDepth_ > 0) return;
+  auto wakes = std::move(pendingWakes_);
+  pendingWakes_.clear();
+  for (auto& ref : wakes)
+    if (Component* c = ref.get(); c && c->object().activeInHierarchy()) ActivateComponent(*c);
+}
+
+void Scene::ActivateComponent(Component& component) {
+  if (!running_ || component.destroyPending_) return;
+  if (batchDepth_ > 0) {
+    pendingWakes_.emplace_back(&component);
+    return;
+  }
+  if (!component.woken_) {
+    component.woken_ = true;
+    Call(component, [&] { component.Wake(); });
+  }
+  if (component.enabled_ && component.object().activeInHierarchy() && !component.enabledCalled_) {
+    component.enabledCalled_ = true;
+    Call(component, [&] { component.OnEnabled(); });
+  }
+  if (!component.started_ && component.isActiveAndEnabled()) QueueStart(component);
+}
+
+void Scene::DeactivateComponent(Component& component) {
+  if (component.enabledCalled_) {
+    component.enabledCalled_ = false;
+    Call(component, [&] { component.OnDisabled(); });
+  }
+}
+
+void Scene::QueueStart(Component& component) {
+  if (component.startQueued_) return;
+  component.startQueued_ = true;
+  pendingStarts_.emplace_back(&component);
+}
+
+void Scene::OnActivated(SceneObject& object) {
+  if (!running_) return;
+  for (size_t i = 0; i < object.components_.size(); ++i) ActivateComponent(*object.components_[i]);
+}
+
+void Scene::OnDeactivated(SceneObject& object) {
+  if (!running_) return;
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    Component& c = *object.components_[i];
+    DeactivateComponent(c);
+    routines_.StopOwnedBy(&c);
+  }
+}
+
+void Scene::RunPendingStarts() {
+  // Starts may create objects whose starts also run now.
+  while (!pendingStarts_.empty()) {
+    auto starts = std::move(pendingStarts_);
+    pendingStarts_.clear();
+    for (auto& ref : starts) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      Call(*c, [&] { c->Start(); });
+    }
+  }
+}
+
+void Scene::FixedStep() {
+  size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->PhysicsUpdate(); });
+  }
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(time_->fixedDeltaTime);
+}
+
+void Scene::Update() {
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeforeUpdate();
+  size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->Update(); });
+  }
+}
+
+void Scene::ResumeRoutines() {
+  routines_.ResumeDue();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
+}
+
+void Scene::LateUpdate() {
+  size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->LateUpdate(); });
+  }
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterLateUpdate();
+}
+
+void Scene::NotifyPause(bool paused) {
+  size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->woken_ && !c->destroyPending_) Call(*c, [&] { c->OnPause(paused); });
+  }
+}
+
+void Scene::MarkDestroyed(SceneObject& object) {
+  object.destroyPending_ = true;
+  for (auto& c : object.components_) c->destroyPending_ = true;
+  for (Transform* child : object.transform().children()) MarkDestroyed(child->object());
+}
+
+void Scene::Destroy(SceneObject& object) {
+  if (!running_) {
+    DestroyNow(object);
+    return;
+  }
+  if (object.destroyPending_) return;
+  MarkDestroyed(object);
+  destroyedObjects_.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+  if (dynamic_cast<Transform*>(&component)) {
+    Log::Error("A transform cannot be destroyed on its own; destroy its object");
+    return;
+  }
+  if (!running_) {
+    DestroyNow(component);
+    return;
+  }
+  if (component.destroyPending_) return;
+  component.destroyPending_ = true;
+  destroyedComponents_.emplace_back(&component);
+}
+
+void Scene::DestroyNow(SceneObject& object) { DestroyObjectNow(object); }
+
+void Scene::DestroyNow(Component& component) {
+  if (dynamic_cast<Transform*>(&component)) {
+    Log::Error("A transform cannot be destroyed on its own; destroy its object");
+    return;
+  }
+  DestroyComponentNow(component);
+}
+
+void Scene::DestroyComponentNow(Component& component) {
+  if (component.enabledCalled_) {
+    component.enabledCalled_ = false;
+    Call(component, [&] { component.OnDisabled(); });
+  }
+  if (component.woken_) Call(component, [&] { component.OnDestroyed(); });
+  routines_.StopOwnedBy(&component);
+  auto it = std::find(components_.begin(), components_.end(), &component);
+  if (it != components_.end()) *it = nullptr;
+  auto& owned = component.object_->components_;
+  auto mine = std::find_if(owned.begin(), owned.end(), [&](auto& c) { return c.get() == &component; });
+  if (mine != owned.end()) {
+    std::unique_ptr<Component> dying = std::move(*mine);
+    owned.erase(mine);
+  }
+}
+
+void Scene::DestroyObjectNow(SceneObject& object) {
+  // Children first, last child first, so every callback still sees its parents.
+  while (!object.transform().children().empty()) DestroyObjectNow(object.transform().children().back()->object());
+  object.destroyPending_ = true;
+  for (auto& c : object.components_) {
+    c->destroyPending_ = true;
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      Call(*c, [&] { c->OnDisabled(); });
+    }
+  }
+  for (auto& c : object.components_) {
+    if (c->woken_) Call(*c, [&] { c->OnDestroyed(); });
+    routines_.StopOwnedBy(c.get());
+    auto it = std::find(components_.begin(), components_.end(), c.get());
+    if (it != components_.end()) *it = nullptr;
+  }
+  Transform& t = object.transform();
+  if (t.parent_) {
+    auto& siblings = t.parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+    t.parent_ = nullptr;
+  }
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == &object; });
+  if (it != objects_.end()) {
+    std::unique_ptr<SceneObject> dying = std::move(*it);
+    objects_.erase(it);
+    // Components die before the object; the transform last.
+    while (dying->components_.size() > 1) dying->components_.pop_back();
+    dying->components_.clear();
+  }
+}
+
+void Scene::FlushDestroyed() {
+  auto components = std::move(destroyedComponents_);
+  destroyedComponents_.clear();
+  for (auto& ref : components)
+    if (Component* c = ref.get()) DestroyComponentNow(*c);
+  auto objects = std::move(destroyedObjects_);
+  destroyedObjects_.clear();
+  for (auto& ref : objects)
+    if (SceneObject* o = ref.get()) DestroyObjectNow(*o);
+  components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+}
+
+namespace {
+
+class MapRemapper : public RefRemapper {
+ public:
+  explicit MapRemapper(const std::map<const Object*, Object*>& mapping) : mapping_(mapping) {}
+  Object* Map(Object* original) override {
+    auto it = mapping_.find(original);
+    return it == mapping_.end() ? nullptr : it->second;
+  }
+
+ private:
+  const std::map<const Object*, Object*>& mapping_;
+};
+
+}  // namespace
+
+SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
+                          std::map<const Object*, Object*>& mapping) {
+  SceneObject& copy = CreateObject(original.name(), parent);
+  copy.layer_ = original.layer_;
+  copy.prefabLink_ = original.prefabLink_;
+  copy.activeSelf_ = original.activeSelf_;
+  copy.activeInHierarchy_ = original.activeSelf_ && (!parent || parent->object().activeInHierarchy());
+  mapping[&original] = &copy;
+  for (auto& component : original.components_) {
+    Component* target = nullptr;
+    if (component.get() == &original.transform() && component->TypeName() == "Transform") {
+      target = &copy.transform();
+    } else {
+      auto created = TypeRegistry::Create(component->TypeName());
+      auto* asComponent = dynamic_cast<Component*>(created.get());
+      if (!asComponent) {
+        Log::Error(fmt::format("{}: component type {} is not registered and is left out of the copy",
+                               original.name(), component->TypeName()));
+        continue;
+      }
+      created.release();
+      target = &copy.AddComponent(std::unique_ptr<Component>(asComponent));
+    }
+    CopyFields(*component, *target);
+    mapping[component.get()] = target;
+  }
+  Transform& t = copy.transform();
+  t.localPosition_ = original.transform().localPosition_;
+  t.localRotation_ = original.transform().localRotation_;
+  t.localScale_ = original.transform().localScale_;
+  for (Transform* child : original.transform().children()) Clone(child->object(), &t, mapping);
+  return copy;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, Transform* parent) {
+  BeginBatch();
+  std::map<const Object*, Object*> mapping;
+  SceneObject& copy = Clone(original, parent, mapping);
+  MapRemapper remapper(mapping);
+  for (auto& [from, to] : mapping)
+    if (auto* component = dynamic_cast<Component*>(to)) RemapFields(*component, remapper);
+  EndBatch();
+  return copy;
+}
+
+Component* Scene::InstantiateComponent(const Component& original, Transform* parent) {
+  const SceneObject& source = original.object();
+  SceneObject& copy = Instantiate(source, parent);
+  for (size_t i = 0; i < source.components_.size(); ++i)
+    if (source.components_[i].get() == &original && i < copy.components_.size())
+      return copy.components_[i].get();
+  throw NullReferenceError("NullReferenceError: the copied component was not found");
+}
+
+}  // namespace engine

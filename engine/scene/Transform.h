@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
+/// The pose is saved with the object itself, not as component fields.
+class Transform : public Component {
+  NG_OBJECT(Transform, Component)
+
+  Vector3 localPosition() const { return localPosition_; }
+  Quaternion localRotation() const { return localRotation_; }
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalPosition(Vector3 p);
+  void SetLocalRotation(Quaternion q);
+  void SetLocalScale(Vector3 s);
+
+  /// World space.
+  Vector3 position() const;
+  Quaternion rotation() const;
+  Vector3 lossyScale() const;
+  void SetPosition(Vector3 p);
+  void SetRotation(Quaternion q);
+  void SetPositionAndRotation(Vector3 p, Quaternion q);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+  Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
+  Vector3 TransformVector(Vector3 local) const { return rotation() * Vector3::Scale(lossyScale(), local); }
+  void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
+  void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
+
+  Transform* parent() const { return parent_; }
+  /// Re-parents; keeps the world pose when asked, else keeps the local values.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  Transform* root();
+  bool IsChildOf(const Transform& ancestor) const;
+  /// A descendant by a path of names separated by '/', or null.
+  Transform* Find(std::string_view path) const;
+
+  /// Increases whenever this transform's local pose is written; physics uses it to see teleports.
+  uint64_t poseVersion() const { return poseVersion_; }
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::one();
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  uint64_t poseVersion_ = 0;
+};
+
+}  // namespace engine
