@@ -78,13 +78,8 @@ class LogCapture {
   int sinkId_ = -1;
 };
 
+/// A boolean as the game's log lines write it: "True" or "False".
+inline const char* BoolText(bool value) { return value ? "True" : "False"; }
+
 }  // namespace engine
 
-/// Booleans print as the game's log lines expect them: "True" / "False".
-template <>
-struct fmt::formatter<bool> : fmt::formatter<std::string_view> {
-  template <class Ctx>
-  auto format(bool value, Ctx& ctx) const {
-    return fmt::formatter<std::string_view>::format(value ? "True" : "False", ctx);
-  }
-};
