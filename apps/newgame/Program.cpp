@@ -16,6 +16,7 @@ namespace {
 struct Options {
   bool headless = false;
   double seconds = 0;
+  int levels = 0;
   uint64_t seed = 0;
   std::string dataDir;
   std::string resources;
@@ -41,6 +42,8 @@ int RunProgram(int argc, char** argv) {
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
       ->check(CLI::PositiveNumber);
   app.add_option("--seed", options.seed, "Seed of the random generator");
   app.add_option("--data-dir", options.dataDir, "Persistent data folder");
@@ -71,6 +74,10 @@ int RunProgram(int argc, char** argv) {
   config.screenHeight = options.height;
   engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
 
+  int levelsEnded = 0;
+  engine.onNotify = [&](std::string_view event) {
+    if (event == "LevelEnd" && options.levels > 0 && ++levelsEnded >= options.levels) engine.RequestQuit(0);
+  };
   if (!engine.LoadScene("Scenes/Main")) return 1;
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();

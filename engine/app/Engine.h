@@ -88,6 +88,13 @@ class Engine {
   bool quitRequested() const { return quitRequested_; }
   int exitCode() const { return exitCode_; }
 
+  /// Game-level happenings the program may watch (the kit sends "LevelEnd" for every
+  /// completed level it hears of); the engine itself gives them no meaning.
+  void Notify(std::string_view event) {
+    if (onNotify) onNotify(event);
+  }
+  std::function<void(std::string_view)> onNotify;
+
   /// Runs after input is read, before the scene's starts (bots and replays feed input here).
   std::function<void(Engine&)> onInput;
   /// Runs after the late updates (the window draws here).
