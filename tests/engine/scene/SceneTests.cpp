@@ -1,0 +1,211 @@
+#include "tests/engine/scene/Recorder.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using engine::Ref;
+using engine::SceneObject;
+using scene_tests::Calls;
+using scene_tests::Recorder;
+using testing_support::QuietLog;
+using testing_support::TestEngine;
+
+namespace {
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Calls().clear(); }
+
+  Recorder& Add(SceneObject& object, const std::string& label) {
+    t.scene().BeginBatch();  // set the label before Wake runs
+    auto& r = object.AddComponent<Recorder>();
+    r.label = label;
+    t.scene().EndBatch();
+    return r;
+  }
+  /// The callbacks one recorder got; physics steps only when asked, since they depend on frame length.
+  std::vector<std::string> CallsOf(const std::string& label, bool withPhysics = false) {
+    std::vector<std::string> out;
+    for (auto& c : Calls())
+      if (c.rfind(label + ":", 0) == 0 && (withPhysics || c != label + ":PhysicsUpdate"))
+        out.push_back(c.substr(label.size() + 1));
+    return out;
+  }
+  size_t IndexOf(const std::string& call) {
+    auto it = std::find(Calls().begin(), Calls().end(), call);
+    return static_cast<size_t>(it - Calls().begin());
+  }
+
+  TestEngine t;
+};
+
+TEST_F(SceneTest, WakeComesBeforeStartWhichComesBeforeTheFirstPhysicsStepAndUpdate) {
+  SceneObject& o = t.scene().CreateObject("o");
+  Add(o, "a");
+  EXPECT_EQ(CallsOf("a"), (std::vector<std::string>{"Wake", "OnEnabled"}));
+  t.clock().SetFrameSeconds(0.02);  // one physics step per frame
+  t.StepFrames(1);
+  EXPECT_EQ(CallsOf("a", true),
+            (std::vector<std::string>{"Wake", "OnEnabled", "Start", "PhysicsUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(SceneTest, DisabledComponentsAndInactiveObjectsGetNoUpdates) {
+  SceneObject& inactive = t.scene().CreateObject("inactive");
+  inactive.SetActive(false);
+  Add(inactive, "sleeping");
+  SceneObject& o = t.scene().CreateObject("o");
+  Add(o, "off").SetEnabled(false);
+  SceneObject& child = t.scene().CreateObject("child", &inactive.transform());
+  Add(child, "child");
+  t.StepFrames(2);
+  EXPECT_TRUE(CallsOf("sleeping").empty());
+  EXPECT_TRUE(CallsOf("child").empty());
+  EXPECT_EQ(CallsOf("off"), (std::vector<std::string>{"Wake", "OnEnabled", "OnDisabled"}));
+
+  inactive.SetActive(true);
+  t.StepFrames(1);
+  EXPECT_EQ(CallsOf("child"), (std::vector<std::string>{"Wake", "OnEnabled", "Start", "Update", "LateUpdate"}));
+}
+
+TEST_F(SceneTest, CallbacksOfOnePhaseRunInCreationOrder) {
+  SceneObject& first = t.scene().CreateObject("first");
+  SceneObject& second = t.scene().CreateObject("second");
+  Add(second, "b");
+  Add(first, "a");
+  t.StepFrames(1);
+  EXPECT_LT(IndexOf("b:Update"), IndexOf("a:Update"));
+  EXPECT_LT(IndexOf("a:Update"), IndexOf("b:LateUpdate"));
+}
+
+TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameAndTheRefThenReadsNull) {
+  SceneObject& o = t.scene().CreateObject("o");
+  SceneObject& child = t.scene().CreateObject("child", &o.transform());
+  Ref<Recorder> ref = &Add(child, "c");
+  Ref<SceneObject> objectRef = &o;
+  t.StepFrames(1);
+  t.scene().Destroy(o);
+  EXPECT_TRUE(ref);  // still there for the rest of the frame
+  t.StepFrames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(objectRef);
+  EXPECT_EQ(ref, nullptr);
+  EXPECT_EQ(CallsOf("c").back(), "OnDestroyed");
+  EXPECT_THROW(ref->label, engine::NullReferenceError);
+  EXPECT_EQ(t.scene().Find("o"), nullptr);
+}
+
+TEST_F(SceneTest, AnExceptionInOneComponentIsLoggedWhileTheOthersStillUpdate) {
+  QuietLog log;
+  Add(t.scene().CreateObject("a"), "a").throwOnUpdate = true;
+  Add(t.scene().CreateObject("b"), "b");
+  t.StepFrames(2);
+  EXPECT_EQ(log.Count(engine::LogLevel::Exception), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "a failed"));
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "b:Update"), 2);
+}
+
+TEST_F(SceneTest, ANullReferenceInAnUpdateSurfacesAsTheEnginesErrorInTheLog) {
+  QuietLog log;
+  struct UsesMissing : engine::Component {
+    std::string_view TypeName() const override { return "UsesMissing"; }
+    Ref<Recorder> missing;
+    void Update() override { missing->label = "x"; }
+  };
+  t.scene().CreateObject("o").AddComponent(std::make_unique<UsesMissing>());
+  t.StepFrames(1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "NullReferenceError"));
+}
+
+TEST_F(SceneTest, DeactivatingAndReactivatingCallsDisabledAndEnabledOnly) {
+  SceneObject& o = t.scene().CreateObject("o");
+  Add(o, "a");
+  t.StepFrames(1);
+  Calls().clear();
+  o.SetActive(false);
+  o.SetActive(true);
+  t.StepFrames(1);
+  EXPECT_EQ(CallsOf("a"), (std::vector<std::string>{"OnDisabled", "OnEnabled", "Update", "LateUpdate"}));
+}
+
+TEST_F(SceneTest, PauseAndResumeReachEveryComponent) {
+  Add(t.scene().CreateObject("a"), "a");
+  Add(t.scene().CreateObject("b"), "b");
+  t.engine().SetPaused(true);
+  t.engine().SetPaused(false);
+  EXPECT_EQ(CallsOf("a"), (std::vector<std::string>{"Wake", "OnEnabled", "Pause", "Resume"}));
+  EXPECT_EQ(CallsOf("b").back(), "Resume");
+}
+
+TEST_F(SceneTest, InstantiateRemapsReferencesInsideTheTemplateAndKeepsOutsideOnes) {
+  SceneObject& outside = t.scene().CreateObject("outside");
+  SceneObject& root = t.scene().CreateObject("template");
+  root.transform().SetLocalPosition({1, 2, 3});
+  SceneObject& child = t.scene().CreateObject("child", &root.transform());
+  Recorder& rootRecorder = Add(root, "root");
+  Recorder& childRecorder = Add(child, "child");
+  rootRecorder.other = &childRecorder;
+  rootRecorder.target = &outside;
+  childRecorder.other = &rootRecorder;
+  childRecorder.target = &child;
+
+  SceneObject& parent = t.scene().CreateObject("parent");
+  parent.transform().SetPosition({10, 0, 0});
+  SceneObject& copy = t.scene().Instantiate(root, &parent.transform());
+
+  auto* copyRoot = copy.GetComponent<Recorder>();
+  auto* copyChild = copy.transform().Find("child")->object().GetComponent<Recorder>();
+  ASSERT_NE(copyRoot, nullptr);
+  ASSERT_NE(copyChild, nullptr);
+  EXPECT_NE(copyRoot, &rootRecorder);
+  EXPECT_EQ(copyRoot->label, "root");
+  EXPECT_EQ(copyRoot->other.get(), copyChild);
+  EXPECT_EQ(copyRoot->target.get(), &outside);
+  EXPECT_EQ(copyChild->other.get(), copyRoot);
+  EXPECT_EQ(copyChild->target.get(), &copyChild->object());
+  // Placed by the template's local position under the new parent.
+  EXPECT_FLOAT_EQ(copy.transform().position().x, 11);
+  EXPECT_FLOAT_EQ(copy.transform().position().y, 2);
+}
+
+TEST_F(SceneTest, ReparentingKeepsOrDropsTheWorldPose) {
+  SceneObject& parent = t.scene().CreateObject("parent");
+  parent.transform().SetPosition({5, 0, 0});
+  parent.transform().SetRotation(engine::Quaternion::AngleAxis(90, engine::Vector3::up()));
+  SceneObject& keep = t.scene().CreateObject("keep");
+  keep.transform().SetPosition({1, 2, 3});
+  keep.transform().SetParent(&parent.transform(), true);
+  EXPECT_NEAR(keep.transform().position().x, 1, 1e-5);
+  EXPECT_NEAR(keep.transform().position().z, 3, 1e-5);
+
+  SceneObject& drop = t.scene().CreateObject("drop");
+  drop.transform().SetPosition({1, 0, 0});
+  drop.transform().SetParent(&parent.transform(), false);
+  EXPECT_NEAR(drop.transform().localPosition().x, 1, 1e-6);
+  // A quarter turn about up turns +x to -z.
+  EXPECT_NEAR(drop.transform().position().x, 5, 1e-5);
+  EXPECT_NEAR(drop.transform().position().z, -1, 1e-5);
+}
+
+TEST_F(SceneTest, SearchesFollowTheHierarchyAndCreationOrder) {
+  SceneObject& root = t.scene().CreateObject("root");
+  SceneObject& a = t.scene().CreateObject("a", &root.transform());
+  SceneObject& b = t.scene().CreateObject("b", &root.transform());
+  SceneObject& hidden = t.scene().CreateObject("hidden", &root.transform());
+  hidden.SetActive(false);
+  Recorder& rb = Add(b, "b");
+  Recorder& ra = Add(a, "a");
+  Add(hidden, "hidden");
+  SceneObject& deep = t.scene().CreateObject("deep", &a.transform());
+
+  auto children = root.GetComponentsInChildren<Recorder>();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0], &ra);  // hierarchy order, not creation order
+  EXPECT_EQ(root.GetComponentsInChildren<Recorder>(true).size(), 3u);
+  EXPECT_EQ(deep.GetComponentInParent<Recorder>(), &ra);
+  EXPECT_EQ(t.scene().FindFirst<Recorder>(), &rb);  // creation order
+  EXPECT_EQ(t.scene().Find("root/a/deep"), &deep);
+}
+
+}  // namespace
