@@ -1,6 +1,7 @@
 #include "apps/newgame/Program.h"
 
 #include "engine/app/Engine.h"
+#include "engine/app/InputRecording.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -20,6 +21,8 @@ struct Options {
   uint64_t seed = 0;
   std::string dataDir;
   std::string resources;
+  std::string record;
+  std::string replay;
   int width = 1080;
   int height = 1920;
 };
@@ -48,6 +51,10 @@ int RunProgram(int argc, char** argv) {
   app.add_option("--seed", options.seed, "Seed of the random generator");
   app.add_option("--data-dir", options.dataDir, "Persistent data folder");
   app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("--record", options.record, "Write every frame's input to this file");
+  app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
+      ->check(CLI::ExistingFile)
+      ->excludes("--record");
   app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
   app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
   try {
@@ -57,6 +64,20 @@ int RunProgram(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return 2;
+  }
+
+  std::shared_ptr<engine::InputReplay> replay;
+  if (!options.replay.empty()) {
+    replay = engine::InputReplay::Load(options.replay);
+    if (!replay) return 2;
+    // The recording says how the run started.
+    const auto& header = replay->header();
+    options.seed = header.seed;
+    options.width = header.width;
+    options.height = header.height;
+    options.headless = header.headless || options.headless;
+    options.levels = header.options.value("levels", 0);
+    options.seconds = header.options.value("seconds", 0.0);
   }
 
   if (!options.headless) {
@@ -72,7 +93,34 @@ int RunProgram(int argc, char** argv) {
   config.headless = options.headless;
   config.screenWidth = options.width;
   config.screenHeight = options.height;
-  engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+  std::unique_ptr<engine::Clock> clock;
+  engine::ReplayClock* replayClock = nullptr;
+  if (replay) {
+    auto owned = std::make_unique<engine::ReplayClock>(replay);
+    replayClock = owned.get();
+    clock = std::move(owned);
+  } else {
+    clock = std::make_unique<engine::SimulatedClock>();
+  }
+  engine::Engine engine(config, std::move(clock));
+
+  std::unique_ptr<engine::InputRecorder> recorder;
+  if (!options.record.empty()) {
+    engine::RecordingHeader header;
+    header.seed = options.seed;
+    header.width = options.width;
+    header.height = options.height;
+    header.headless = options.headless;
+    header.options = {{"levels", options.levels}, {"seconds", options.seconds}};
+    recorder = std::make_unique<engine::InputRecorder>(options.record, header);
+    engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
+  }
+  if (replay) {
+    engine.onPoll = [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); };
+    engine.onFrameEnd = [&](engine::Engine& e) {
+      if (replayClock->finished()) e.RequestQuit(0);
+    };
+  }
 
   int levelsEnded = 0;
   engine.onNotify = [&](std::string_view event) {
@@ -85,6 +133,7 @@ int RunProgram(int argc, char** argv) {
     engine.Frame();
     if (engine.time().time + 1e-9 >= limit) break;
   }
+  if (recorder) recorder->Finish();
   engine.preferences().Save();
   return engine.quitRequested() ? engine.exitCode() : 0;
 }

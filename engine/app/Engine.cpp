@@ -79,6 +79,7 @@ void Engine::Frame() {
   time_.unscaledTime += unscaled;
   time_.realtimeSinceStartup = now;
 
+  if (onPoll) onPoll(*this);
   input_.BeginFrame();
   if (onInput) onInput(*this);
 

@@ -95,6 +95,8 @@ class Engine {
   }
   std::function<void(std::string_view)> onNotify;
 
+  /// Runs before this frame's input takes effect (the window and replays feed input here).
+  std::function<void(Engine&)> onPoll;
   /// Runs after input is read, before the scene's starts (bots and replays feed input here).
   std::function<void(Engine&)> onInput;
   /// Runs after the late updates (the window draws here).

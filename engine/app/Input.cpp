@@ -5,7 +5,9 @@ namespace engine {
 void Input::BeginFrame() {
   down_.clear();
   up_.clear();
+  changes_.clear();
   for (auto& change : queued_) {
+    changes_.emplace_back(change.key, change.pressed);
     if (change.pressed) {
       if (held_.insert(change.key).second) down_.insert(change.key);
     } else if (held_.erase(change.key)) {

@@ -36,6 +36,8 @@ class Input {
   bool GetKeyUp(Key key) const { return up_.count(key) > 0; }
   /// This frame's pointer events, in the order they happened.
   const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
+  /// Key presses (true) and releases (false) that took effect this frame, in order.
+  const std::vector<std::pair<Key, bool>>& keyChanges() const { return changes_; }
   /// Where the first pointer was last seen.
   Vector2 pointerPosition() const { return pointerPosition_; }
 
@@ -48,6 +50,7 @@ class Input {
     bool pressed;
   };
   std::vector<KeyChange> queued_;
+  std::vector<std::pair<Key, bool>> changes_;
   std::vector<PointerEvent> queuedPointers_;
   std::set<Key> held_, down_, up_;
   std::vector<PointerEvent> pointers_;
