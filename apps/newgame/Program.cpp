@@ -4,6 +4,7 @@
 #include "engine/app/InputRecording.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/window/Window.h"
 
 #include <CLI/CLI.hpp>
 
@@ -75,14 +76,9 @@ int RunProgram(int argc, char** argv) {
     options.seed = header.seed;
     options.width = header.width;
     options.height = header.height;
-    options.headless = header.headless || options.headless;
+    options.headless = true;  // a replay takes no live input
     options.levels = header.options.value("levels", 0);
     options.seconds = header.options.value("seconds", 0.0);
-  }
-
-  if (!options.headless) {
-    engine::Log::Error("This build runs headless only for now; start it with --headless");
-    return 2;
   }
 
   engine::EngineConfig config;
@@ -99,8 +95,17 @@ int RunProgram(int argc, char** argv) {
     auto owned = std::make_unique<engine::ReplayClock>(replay);
     replayClock = owned.get();
     clock = std::move(owned);
-  } else {
+  } else if (options.headless) {
     clock = std::make_unique<engine::SimulatedClock>();
+  } else {
+    clock = std::make_unique<engine::WallClock>();
+  }
+  std::unique_ptr<engine::Window> window;
+  if (!options.headless) {
+    window = engine::Window::Open("NewGame", options.width / 2, options.height / 2);
+    if (!window) return 1;
+    config.screenWidth = window->width();
+    config.screenHeight = window->height();
   }
   engine::Engine engine(config, std::move(clock));
 
@@ -108,12 +113,16 @@ int RunProgram(int argc, char** argv) {
   if (!options.record.empty()) {
     engine::RecordingHeader header;
     header.seed = options.seed;
-    header.width = options.width;
-    header.height = options.height;
+    header.width = config.screenWidth;
+    header.height = config.screenHeight;
     header.headless = options.headless;
     header.options = {{"levels", options.levels}, {"seconds", options.seconds}};
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
+  }
+  if (window) {
+    engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
+    engine.onDraw = [&](engine::Engine&) { window->Present(); };
   }
   if (replay) {
     engine.onPoll = [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); };
