@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{0.02, 0.5f, 10, 5},    // half speed
                       StepCase{0.02, 2, 10, 20},      // double speed
                       StepCase{0.02, 0, 10, 0},       // paused game time: no steps
-                      StepCase{1.0, 1, 3, 50}));      // frames capped at 1/3 s: 16, 17, 17 steps
+                      StepCase{1.0, 1, 3, 50}),       // frames capped at 1/3 s: 16, 17, 17 steps
+    [](const ::testing::TestParamInfo<StepCase>& info) {
+      auto c = info.param;
+      return fmt::format("Frame{}us_Scale{}pct_{}Frames", static_cast<int>(c.frameSeconds * 1e6 + 0.5),
+                         static_cast<int>(c.timeScale * 100), c.frames);
+    });
 
 TEST(Frame, TimeValuesFollowTheScaleAndTheCap) {
   TestEngine t(0.5);
