@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/ui/PointerHandlers.h"
+
+#include <vector>
+
+namespace engine {
+
+class Camera;
+
+/// Finds what lies under a pointer. Enabled raycasters are registered with the scene's
+/// event system, which asks each of them and sorts all hits together.
+class Raycaster : public Component {
+  NG_OBJECT(Raycaster, Component)
+
+  /// The camera the hits are seen through; null for screen-space canvases.
+  virtual Camera* eventCamera() const { return nullptr; }
+  /// Appends the hits under the pointer to `resultAppendList`.
+  virtual void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) = 0;
+  /// Raycasters with a higher priority sort first, whatever their hits' distances.
+  virtual int sortOrderPriority() const { return 0; }
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
+};
+
+/// Hit tests the graphics of the canvas on its object, topmost first.
+class GraphicRaycaster : public Raycaster {
+  NG_OBJECT(GraphicRaycaster, Raycaster)
+
+  void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) override;
+  /// Screen-space canvases lie over everything a camera sees.
+  int sortOrderPriority() const override;
+};
+
+}  // namespace engine
