@@ -2,6 +2,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/Window.h"
@@ -121,6 +122,7 @@ int RunProgram(int argc, char** argv) {
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
   if (window) {
+    engine.SetAudioOutput(engine::AudioOutput::Open());
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine&) { window->Present(); };
   }

@@ -1,5 +1,6 @@
 #include "engine/app/Engine.h"
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
 #include "engine/data/SceneFile.h"
@@ -39,10 +40,13 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
 
 Engine::~Engine() {
   scene_.reset();
+  audio_.reset();
   if (current == this) current = nullptr;
 }
 
 Engine* Engine::Current() { return current; }
+
+void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> output) { audio_ = std::move(output); }
 
 Scene& Engine::NewScene(std::string name) {
   scene_.reset();
@@ -111,6 +115,7 @@ void Engine::Frame() {
 void Engine::SetPaused(bool paused) {
   if (application_.paused == paused) return;
   application_.paused = paused;
+  if (audio_) audio_->SetPaused(paused);
   scene_->NotifyPause(paused);
 }
 

@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class AudioOutput;
 class Scene;
 
 struct EngineConfig {
@@ -66,6 +67,9 @@ class Engine {
   Screen& screen() { return screen_; }
   const EngineConfig& config() const { return config_; }
   const std::filesystem::path& persistentDataPath() const { return config_.dataDir; }
+  /// The sound device, or null when the game runs silent (headless, tests, no device).
+  AudioOutput* audio() const { return audio_.get(); }
+  void SetAudioOutput(std::unique_ptr<AudioOutput> output);
 
   /// The running scene; an empty one until a scene is loaded.
   Scene& scene() { return *scene_; }
@@ -114,6 +118,7 @@ class Engine {
   Random random_;
   Application application_;
   Screen screen_;
+  std::unique_ptr<AudioOutput> audio_;
   std::unique_ptr<Scene> scene_;
   double lastClock_ = 0;
   double accumulator_ = 0;
