@@ -10,11 +10,17 @@ function(ng_layer name dir)
   target_link_libraries(${name} PUBLIC newgame_engine_deps)
 endfunction()
 
+# Links `target` with every layer up to and including `top` (default: game), whole.
 function(ng_link_layers target)
-  target_link_libraries(${target} PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,newgame_game>"
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,newgame_kit>"
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,newgame_services>"
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,newgame_engine>")
+  set(top game)
+  if(ARGC GREATER 1)
+    set(top ${ARGV1})
+  endif()
+  set(order game kit services engine)
+  list(FIND order ${top} first)
+  list(SUBLIST order ${first} -1 layers)
+  foreach(layer ${layers})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,newgame_${layer}>")
+  endforeach()
   target_link_libraries(${target} PRIVATE newgame_engine_deps)
 endfunction()

@@ -27,3 +27,6 @@ class Asset : public Object {
 };
 
 }  // namespace engine
+
+// Derived assets declare `Fields`, which needs the field machinery; it needs Asset first.
+#include "engine/data/Fields.h"

@@ -4,6 +4,7 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Routine.h"
 
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -78,5 +79,41 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
   bool destroyPending_ = false;
 };
+
+namespace detail {
+// Non-template views of the scene object, so the searches above need only this header.
+const SceneObject* ParentObject(const SceneObject& object);
+/// Calls `visit` for every live component of the object and then of its descendants in
+/// hierarchy order (active objects only unless asked); stops when it returns true.
+void VisitHierarchy(const SceneObject& object, bool includeInactive, bool descend,
+                    const std::function<bool(Component&)>& visit);
+}  // namespace detail
+
+template <class T>
+T* Component::GetComponent() const {
+  T* found = nullptr;
+  detail::VisitHierarchy(*object_, true, false, [&](Component& c) { return (found = dynamic_cast<T*>(&c)) != nullptr; });
+  return found;
+}
+
+template <class T>
+T* Component::GetComponentInParent() const {
+  for (const SceneObject* o = object_; o; o = detail::ParentObject(*o)) {
+    T* found = nullptr;
+    detail::VisitHierarchy(*o, true, false, [&](Component& c) { return (found = dynamic_cast<T*>(&c)) != nullptr; });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  detail::VisitHierarchy(*object_, includeInactive, true, [&](Component& c) {
+    if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+    return false;
+  });
+  return out;
+}
 
 }  // namespace engine

@@ -56,6 +56,33 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   return added;
 }
 
+namespace detail {
+
+const SceneObject* ParentObject(const SceneObject& object) {
+  Transform* parent = object.transform().parent();
+  return parent ? &parent->object() : nullptr;
+}
+
+void VisitHierarchy(const SceneObject& object, bool includeInactive, bool descend,
+                    const std::function<bool(Component&)>& visit) {
+  struct Walker {
+    bool includeInactive, descend;
+    const std::function<bool(Component&)>& visit;
+    bool Walk(const SceneObject& o) {
+      if (descend && !includeInactive && !o.activeInHierarchy()) return false;
+      for (auto& c : o.components())
+        if (!c->destroyPending() && visit(*c)) return true;
+      if (!descend) return false;
+      for (Transform* child : o.transform().children())
+        if (Walk(child->object())) return true;
+      return false;
+    }
+  } walker{includeInactive, descend, visit};
+  walker.Walk(object);
+}
+
+}  // namespace detail
+
 std::string SceneObject::HierarchyPath() const {
   std::string path = name_;
   for (Transform* t = transform_->parent(); t; t = t->parent()) path = t->object().name() + "/" + path;

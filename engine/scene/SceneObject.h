@@ -111,17 +111,4 @@ class SceneObject : public Object {
   std::optional<PrefabLink> prefabLink_;
 };
 
-template <class T>
-T* Component::GetComponent() const {
-  return object_->GetComponent<T>();
-}
-template <class T>
-T* Component::GetComponentInParent() const {
-  return object_->GetComponentInParent<T>();
-}
-template <class T>
-std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
-  return object_->GetComponentsInChildren<T>(includeInactive);
-}
-
 }  // namespace engine
