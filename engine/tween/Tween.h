@@ -27,6 +27,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& SetEase(Ease ease);
   /// -1 loops forever; each loop restarts from the beginning.
   Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
+  /// Ties the tween to an object (the component whose callbacks it runs): it dies quietly with it.
+  Tween& SetLink(Object& owner);
 
   /// Stops the tween where it is; the completion callback does not run.
   void Kill();
@@ -44,6 +46,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   void Advance(float seconds);
 
  protected:
+  friend class Sequence;
+  friend class TweenSystem;
+
   /// Shows the state at `position` seconds into the loop (eased by the subclass as it needs).
   virtual void Goto(float position, float previous, bool firstStep) = 0;
   /// Called when a loop starts from the beginning again.
@@ -62,6 +67,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float elapsed_ = 0;
   bool started_ = false;
   bool active_ = true;
+  /// Driven by a sequence instead of the tween system.
+  bool nested_ = false;
+  bool linked_ = false;
+  Ref<Object> link_;
 };
 
 using TweenHandle = std::shared_ptr<Tween>;
@@ -92,7 +101,7 @@ class Sequence : public Tween {
 
 /// A tween of one value between two ends, read and written through functions.
 template <class T>
-class ValueTween : public Tween {
+class ValueTween final : public Tween {
  public:
   ValueTween(std::function<T()> getter, std::function<void(T)> setter, T end, float seconds, Ref<Object> target)
       : getter_(std::move(getter)), setter_(std::move(setter)), end_(end), duration_(seconds),
@@ -101,7 +110,14 @@ class ValueTween : public Tween {
   float duration() const override { return duration_; }
 
  protected:
-  void Goto(float position, float previous, bool firstStep) override;
+  void Goto(float position, float, bool) override {
+    if (!captured_) {
+      start_ = getter_();
+      captured_ = true;
+    }
+    float t = Eased(position);
+    setter_(start_ + (end_ - start_) * t);
+  }
   bool TargetAlive() const override { return target_.get() != nullptr; }
 
  private:
@@ -162,6 +178,8 @@ class TweenSystem : public SceneSystem {
 namespace Tweens {
 
 std::shared_ptr<Sequence> NewSequence(Scene& scene);
+/// A sequence linked to `owner`, which its callbacks belong to.
+std::shared_ptr<Sequence> NewSequence(Component& owner);
 /// World position to `end`, `seconds` long; it starts from the position at its first step.
 TweenHandle MovePosition(Transform& target, Vector3 end, float seconds);
 TweenHandle MoveAnchoredPosition(RectTransform& target, Vector2 end, float seconds);

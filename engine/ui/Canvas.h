@@ -34,6 +34,7 @@ class Canvas : public Component {
   void Wake() override;
   void OnEnabled() override;
   void OnDisabled() override;
+  void OnDestroyed() override;
 
  private:
   // RUN TIME PROPERTIES FOLLOW

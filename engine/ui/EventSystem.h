@@ -39,14 +39,20 @@ class EventSystem : public SceneSystem {
   struct PointerState {
     PointerEventData data;
     bool pressed = false;
+    Ref<SceneObject> press;
+    Ref<SceneObject> drag;
+    Ref<SceneObject> click;
+    Ref<SceneObject> pressHit;
   };
+  void Deliver(PointerState& state, const PointerEvent& event);
+  bool Accepts(const PointerEvent& event);
 
   Scene& scene_;
   std::vector<Raycaster*> raycasters_;
   std::vector<Canvas*> canvases_;
   std::map<int, PointerState> pointers_;
-  /// With multi-touch off: the pointer that went down first and is still down, or -1 when none is.
-  int primaryPointer_ = -1;
+  /// With multi-touch off: the pointer that went down first and is still down.
+  int primaryPointer_ = 0;
   bool hasPrimary_ = false;
 };
 

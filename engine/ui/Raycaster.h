@@ -3,6 +3,7 @@
 #include "engine/scene/Component.h"
 #include "engine/ui/PointerHandlers.h"
 
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -19,7 +20,7 @@ class Raycaster : public Component {
   /// Appends the hits under the pointer to `resultAppendList`.
   virtual void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) = 0;
   /// Raycasters with a higher priority sort first, whatever their hits' distances.
-  virtual int sortOrderPriority() const { return 0; }
+  virtual int sortOrderPriority() const { return std::numeric_limits<int>::min(); }
 
  protected:
   void OnEnabled() override;

@@ -55,7 +55,8 @@ class RectTransform : public Transform {
   /// Corners in world space: bottom-left, top-left, top-right, bottom-right.
   std::array<Vector3, 4> GetWorldCorners() const;
 
-  /// The rectangle of the parent in its local space; the screen for a root element.
+  /// The rectangle of the parent in its local space; an empty one at the origin for a root element
+  /// (a canvas places itself by its position).
   Rect ParentRect() const;
 
  private:

@@ -48,7 +48,9 @@ class TutorialHand : public engine::Component {
   std::shared_ptr<engine::Sprite> dragSprite;
 
  private:
-  void ShowAt(engine::Vector2 pivot, const std::shared_ptr<engine::Sprite>& sprite);
+  void SetPivot(engine::Vector2 pivot);
+  /// Shows the picture at its own size and shows the image.
+  void ShowNativeSize(const std::shared_ptr<engine::Sprite>& sprite);
   void ShowSprite(const std::shared_ptr<engine::Sprite>& sprite);
 
   // RUN TIME PROPERTIES FOLLOW
