@@ -1,0 +1,127 @@
+#pragma once
+// Bullet stays behind this header: only engine/physics sources include it.
+
+#include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/RigidBody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+/// Appends the raw bytes of every saved field, so a change made through a public field can be seen
+/// by comparing two snapshots. References count by their target.
+struct SnapshotVisitor {
+  std::vector<unsigned char>& out;
+  template <class T>
+  void Append(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+  }
+  template <class T>
+  void operator()(const char*, T& field) {
+    if constexpr (requires { field.get(); field.object(); }) {
+      Append(field.get());
+    } else if constexpr (requires(SnapshotVisitor& v) { field.Fields(v); }) {
+      field.Fields(*this);
+    } else {
+      static_assert(std::is_trivially_copyable_v<T>, "snapshots hold plain values");
+      Append(field);
+    }
+  }
+};
+
+template <class T>
+void TakeSnapshot(T& object, std::vector<unsigned char>& out) {
+  out.clear();
+  SnapshotVisitor visitor{out};
+  object.Fields(visitor);
+}
+
+struct WorldState;
+struct BodyState;
+
+enum class ObjectKind : int { Body = 1, ColliderObject = 2 };
+
+struct ColliderState {
+  Collider* collider = nullptr;
+  WorldState* world = nullptr;
+  uint64_t serial = 0;
+  BodyState* owner = nullptr;                 // the body it moves with; null when static
+  std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
+  std::unique_ptr<btCompoundShape> holder;    // for a collider on its own collision object
+  std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
+  btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
+  std::vector<unsigned char> snapshot;        // fields and scale the shape was built from
+  Vector3 placedPosition;                     // static: world pose it was placed at
+  Quaternion placedRotation;
+  bool built = false;
+  bool inWorld = false;
+  float volume = 0;  // cubic metres, spreads the body's mass over its colliders
+  Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
+};
+
+struct BodyState {
+  RigidBody* body = nullptr;
+  WorldState* world = nullptr;
+  uint64_t serial = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rb;
+  std::vector<ColliderState*> solids;    // compound children, in order
+  std::vector<ColliderState*> triggers;  // on their own objects, carried along
+  btVector3 comOffset{0, 0, 0};          // centre of mass from the object's origin, object rotation frame
+  btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
+  Vector3 seenPosition;  // the transform's world pose after the last write-back
+  Quaternion seenRotation;
+  bool hasMovePosition = false;
+  bool hasMoveRotation = false;
+  Vector3 movePosition;
+  Quaternion moveRotation;
+  bool shapeDirty = true;
+  bool inWorld = false;
+  int depth = 0;
+  btVector3 preStepVelocity{0, 0, 0};
+  btVector3 preStepAngularVelocity{0, 0, 0};
+
+  /// World pose of the body's object, from Bullet.
+  Vector3 ObjectPosition() const;
+  Quaternion ObjectRotation() const;
+  void PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity);
+  void PushMaterial();  // mass, damping, gravity, kinematic flag, constraints
+  void PushMass();
+};
+
+struct JointState {
+  Joint* joint = nullptr;
+  WorldState* world = nullptr;
+  uint64_t serial = 0;
+  BodyState* own = nullptr;
+  BodyState* other = nullptr;  // null: held to the world
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  btJointFeedback feedback;
+  // Joint frames in the object frames (origin at the object, its rotation, no scale), kept from the
+  // first build so that rebuilding after a mass change keeps the starting pose.
+  btTransform frameInOwnObject = btTransform::getIdentity();
+  btTransform frameInOtherObject = btTransform::getIdentity();  // world frame without a connected body
+  bool framesValid = false;
+  std::vector<unsigned char> frameSnapshot;     // fields that define the frames and the bodies
+  std::vector<unsigned char> settingsSnapshot;  // everything else
+  bool needsBuild = true;
+  Vector3 lastForce;
+  Vector3 lastTorque;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,1054 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Resources.h"
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/WorldState.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneObject.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+using namespace physics_detail;
+
+NG_REGISTER(PhysicsSettings)
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
+  std::shared_ptr<PhysicsSettings> loaded;
+  if (scene.hasEngine()) loaded = scene.engine().resources().Load<PhysicsSettings>(PhysicsSettings::ResourcePath);
+  if (loaded) {
+    settings_.layerNames = loaded->layerNames;
+    settings_.layerCollisionMasks = loaded->layerCollisionMasks;
+    for (int i = 0; i < Layers::Count; ++i)
+      if (!settings_.layerNames[static_cast<size_t>(i)].empty())
+        Layers::SetName(i, settings_.layerNames[static_cast<size_t>(i)]);
+  } else if (scene.hasEngine()) {
+    Log::Warning("[PhysicsWorld] Scene {0}: no {1} in the resources; every layer touches every layer",
+                 scene.name(), PhysicsSettings::ResourcePath);
+  }
+  state_ = std::make_unique<WorldState>(*this, scene, settings_);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vector3 PhysicsWorld::gravity() const { return FromBt(state_->world->getGravity()); }
+
+void PhysicsWorld::SetGravity(Vector3 g) {
+  if (!IsFinite(g)) {
+    Log::Warning("[PhysicsWorld] Scene {0}: ignored a gravity that is not a finite vector", scene_.name());
+    return;
+  }
+  state_->world->setGravity(ToBt(g));
+  for (auto& [serial, body] : state_->bodies) body->PushMaterial();
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const { return state_->LayersTouch(a, b); }
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || b < 0 || a >= Layers::Count || b >= Layers::Count) return;
+  auto& masks = settings_.layerCollisionMasks;
+  uint32_t bitB = 1u << b, bitA = 1u << a;
+  if (collide) {
+    masks[static_cast<size_t>(a)] |= bitB;
+    masks[static_cast<size_t>(b)] |= bitA;
+  } else {
+    masks[static_cast<size_t>(a)] &= ~bitB;
+    masks[static_cast<size_t>(b)] &= ~bitA;
+  }
+}
+
+void PhysicsWorld::FixedStep(float stepSeconds) {
+  if (!(stepSeconds > 0) || !std::isfinite(stepSeconds)) return;
+  WorldState& s = *state_;
+  if (s.stepSeconds != stepSeconds) {
+    s.stepSeconds = stepSeconds;
+    for (auto& [serial, body] : s.bodies) body->PushMaterial();  // damping depends on the step
+  }
+  s.Flush();
+  s.SyncIn();
+  s.Step(stepSeconds);
+  s.ProjectJoints();
+  s.SyncOut();
+  ++stepCount_;
+  s.ReportContacts();
+  s.BreakJoints();
+}
+
+size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
+size_t PhysicsWorld::jointCount() const {
+  size_t n = 0;
+  for (auto& [serial, joint] : state_->joints)
+    if (joint->constraint) ++n;
+  return n;
+}
+
+void PhysicsWorld::Flush() { state_->Flush(); }
+
+void PhysicsWorld::Add(RigidBody& body) {
+  if (body.live_) return;
+  WorldState& s = *state_;
+  auto state = std::make_unique<BodyState>();
+  BodyState& b = *state;
+  b.body = &body;
+  b.world = &s;
+  b.serial = s.nextSerial++;
+  for (Transform* t = body.transform().parent(); t; t = t->parent()) ++b.depth;
+  b.compound = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(body.mass_, nullptr, b.compound.get(), btVector3(0.1f, 0.1f, 0.1f));
+  b.rb = std::make_unique<btRigidBody>(info);
+  b.rb->setUserIndex(static_cast<int>(ObjectKind::Body));
+  b.rb->setUserPointer(&b);
+  b.rb->setSleepingThresholds(0.1f, 0.1f);
+  body.live_ = &b;
+  s.bodies.emplace(b.serial, std::move(state));
+  s.topologyDirty = true;
+  s.writeBackOrderDirty = true;
+  s.RebuildBody(b);
+  b.rb->setLinearVelocity(ToBt(body.velocity_));
+  b.rb->setAngularVelocity(ToBt(body.angularVelocity_));
+  for (auto& [serial, joint] : s.joints)
+    if (!joint->constraint) joint->needsBuild = true;
+}
+
+void PhysicsWorld::Remove(RigidBody& body) {
+  BodyState* b = body.live_;
+  if (!b) return;
+  WorldState& s = *state_;
+  body.velocity_ = FromBt(b->rb->getLinearVelocity());
+  body.angularVelocity_ = FromBt(b->rb->getAngularVelocity());
+  for (auto& [serial, joint] : s.joints)
+    if (joint->own == b || joint->other == b) {
+      s.ReleaseJoint(*joint);
+      joint->needsBuild = true;
+    }
+  s.RemoveBodyFromWorld(*b);
+  for (ColliderState* c : b->solids) c->owner = nullptr, c->built = false;
+  for (ColliderState* c : b->triggers) {
+    if (c->object && c->inWorld) s.world->removeCollisionObject(c->object.get());
+    c->inWorld = false;
+    c->owner = nullptr;
+    c->built = false;
+  }
+  body.live_ = nullptr;
+  s.bodies.erase(b->serial);
+  s.topologyDirty = true;
+  s.writeBackOrderDirty = true;
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.live_) return;
+  WorldState& s = *state_;
+  auto state = std::make_unique<ColliderState>();
+  ColliderState& c = *state;
+  c.collider = &collider;
+  c.world = &s;
+  c.serial = s.nextSerial++;
+  collider.live_ = &c;
+  s.colliders.emplace(c.serial, std::move(state));
+  s.topologyDirty = true;
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  ColliderState* c = collider.live_;
+  if (!c) return;
+  WorldState& s = *state_;
+  s.DetachCollider(*c);
+  for (auto it = s.touching.begin(); it != s.touching.end();)
+    it = it->first.first == c->serial || it->first.second == c->serial ? s.touching.erase(it) : std::next(it);
+  collider.live_ = nullptr;
+  s.colliders.erase(c->serial);
+}
+
+void PhysicsWorld::Add(Joint& joint) {
+  if (joint.live_ || joint.broken_) return;
+  WorldState& s = *state_;
+  auto state = std::make_unique<JointState>();
+  JointState& j = *state;
+  j.joint = &joint;
+  j.world = &s;
+  j.serial = s.nextSerial++;
+  joint.live_ = &j;
+  s.joints.emplace(j.serial, std::move(state));
+}
+
+void PhysicsWorld::Remove(Joint& joint) {
+  JointState* j = joint.live_;
+  if (!j) return;
+  state_->ReleaseJoint(*j);
+  joint.live_ = nullptr;
+  state_->joints.erase(j->serial);
+}
+
+namespace physics_detail {
+namespace {
+
+constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
+constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
+
+// Which colliders a child of a compound stands for: every shape's user pointer is its collider.
+ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::ColliderObject))
+    return static_cast<ColliderState*>(object->getUserPointer());
+  if (object->getUserIndex() != static_cast<int>(ObjectKind::Body)) return nullptr;
+  auto* body = static_cast<BodyState*>(object->getUserPointer());
+  if (childIndex < 0 || childIndex >= body->compound->getNumChildShapes()) return nullptr;
+  return static_cast<ColliderState*>(body->compound->getChildShape(childIndex)->getUserPointer());
+}
+
+bool ChildShapesMayTouch(const btCollisionShape* shape0, const btCollisionShape* shape1) {
+  auto* a = static_cast<ColliderState*>(shape0->getUserPointer());
+  auto* b = static_cast<ColliderState*>(shape1->getUserPointer());
+  if (!a || !b) return false;  // a body's stand-in shape touches nothing
+  return a->world->CollidersMayTouch(*a, *b);
+}
+
+struct ObjectInfo {
+  BodyState* body = nullptr;
+  bool dynamic = false;
+  bool trigger = false;
+  bool empty = false;
+};
+
+ObjectInfo Describe(const btCollisionObject* object) {
+  ObjectInfo info;
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::Body)) {
+    info.body = static_cast<BodyState*>(object->getUserPointer());
+    info.dynamic = !info.body->body->isKinematic();
+    info.empty = info.body->solids.empty();
+  } else if (object->getUserIndex() == static_cast<int>(ObjectKind::ColliderObject)) {
+    auto* c = static_cast<ColliderState*>(object->getUserPointer());
+    info.body = c->owner;
+    info.dynamic = c->owner && !c->owner->body->isKinematic();
+    info.trigger = c->collider->isTrigger;
+  } else {
+    info.empty = true;
+  }
+  return info;
+}
+
+// Pairs that can never report: two non-moving or code-moved solids, colliders of one body, and
+// anything with a body that has no collider (goal points must not collide).
+struct OverlapFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    ObjectInfo a = Describe(static_cast<btCollisionObject*>(p0->m_clientObject));
+    ObjectInfo b = Describe(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (a.empty || b.empty) return false;
+    if (a.body && a.body == b.body) return false;
+    if (a.dynamic || b.dynamic) return true;
+    return (a.trigger || b.trigger) && (a.body || b.body);
+  }
+};
+
+bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) { return p == p2 && q == q2; }
+
+Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+// The world-space frame of a joint: x along the axis, y along the secondary axis made
+// perpendicular, z = x × y.
+btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
+  btVector3 x = ToBt(axis);
+  if (x.length2() < 1e-10f) x = btVector3(1, 0, 0);
+  x.normalize();
+  btVector3 y = ToBt(secondary);
+  y -= x * x.dot(y);
+  if (y.length2() < 1e-10f) {
+    btVector3 z;
+    btPlaneSpace1(x, y, z);
+  }
+  y.normalize();
+  btVector3 z = x.cross(y);
+  return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+}
+
+void AppendBytes(std::vector<unsigned char>& out, const void* data, size_t size) {
+  auto* bytes = static_cast<const unsigned char*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+// The fields that place the joint's frames and pick its bodies; a change rebuilds the frames.
+void FrameSnapshot(Joint& joint, std::vector<unsigned char>& out) {
+  out.clear();
+  RigidBody* connected = joint.connectedBody.get();
+  AppendBytes(out, &connected, sizeof connected);
+  AppendBytes(out, &joint.anchor, sizeof joint.anchor);
+  AppendBytes(out, &joint.axis, sizeof joint.axis);
+  AppendBytes(out, &joint.autoConfigureConnectedAnchor, sizeof(bool));
+  AppendBytes(out, &joint.connectedAnchor, sizeof joint.connectedAnchor);
+  AppendBytes(out, &joint.enableCollision, sizeof(bool));
+  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) {
+    AppendBytes(out, &c->secondaryAxis, sizeof c->secondaryAxis);
+    AppendBytes(out, &c->configuredInWorldSpace, sizeof(bool));
+  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
+    AppendBytes(out, &ch->swingAxis, sizeof ch->swingAxis);
+  }
+}
+
+btScalar Radians(float degrees) { return degrees * static_cast<float>(M_PI / 180.0); }
+
+void SetAngularRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion motion, float lowDeg,
+                     float highDeg) {
+  switch (motion) {
+    case ConfigurableJointMotion::Locked: c.setLimit(axis, 0, 0); break;
+    case ConfigurableJointMotion::Limited: c.setLimit(axis, Radians(lowDeg), Radians(highDeg)); break;
+    case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
+  }
+}
+
+void SetLinearRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion motion, float limit) {
+  switch (motion) {
+    case ConfigurableJointMotion::Locked: c.setLimit(axis, 0, 0); break;
+    case ConfigurableJointMotion::Limited: c.setLimit(axis, -std::fabs(limit), std::fabs(limit)); break;
+    case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
+  }
+}
+
+// Bullet measures the second body's frame against the first with x-y-z Euler angles, whose middle
+// angle must stay inside ±90°.
+float ClampSwing(float degrees) { return std::clamp(degrees, -89.0f, 89.0f); }
+
+void CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
+  std::vector<Ref<Component>> targets;
+  for (auto& c : object.components()) targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.get();
+    if (!c || !c->isActiveAndEnabled() || !c->woken()) continue;
+    try {
+      call(*c);
+    } catch (const std::exception& error) {
+      Log::Exception(error);
+    } catch (...) {
+      Log::Exception(fmt::format("{} on {} threw an unknown exception", c->TypeName(), c->object().name()));
+    }
+  }
+}
+
+}  // namespace
+
+WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : owner(o), scene(sc), settings(st) {
+  gCompoundChildShapePairCallback = ChildShapesMayTouch;
+  gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
+  configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                    configuration.get());
+  world->setGravity(btVector3(0, -9.81f, 0));
+  filter = std::make_unique<OverlapFilter>();
+  world->getPairCache()->setOverlapFilterCallback(filter.get());
+}
+
+WorldState::~WorldState() {
+  for (auto& [serial, j] : joints) {
+    ReleaseJoint(*j);
+    j->joint->live_ = nullptr;
+  }
+  for (auto& [serial, c] : colliders) {
+    if (c->object && c->inWorld) world->removeCollisionObject(c->object.get());
+    c->collider->live_ = nullptr;
+  }
+  for (auto& [serial, b] : bodies) {
+    RemoveBodyFromWorld(*b);
+    b->body->live_ = nullptr;
+  }
+}
+
+bool WorldState::LayersTouch(int a, int b) const {
+  if (a < 0 || b < 0 || a >= Layers::Count || b >= Layers::Count) return true;
+  return (settings.layerCollisionMasks[static_cast<size_t>(a)] >> b & 1u) &&
+         (settings.layerCollisionMasks[static_cast<size_t>(b)] >> a & 1u);
+}
+
+bool WorldState::CollidersMayTouch(const ColliderState& a, const ColliderState& b) const {
+  if (a.owner && a.owner == b.owner) return false;
+  int la = a.collider->object().layer(), lb = b.collider->object().layer();
+  if (!LayersTouch(la, lb)) return false;
+  auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
+  return !(a.collider->excludeLayers & bit(lb)) && !(b.collider->excludeLayers & bit(la));
+}
+
+BodyState* WorldState::FindLiveBody(const Collider& collider) const {
+  for (const Transform* t = &collider.transform(); t; t = t->parent())
+    for (RigidBody* body : t->object().GetComponents<RigidBody>())
+      if (body->live_) return body->live_;
+  return nullptr;
+}
+
+void WorldState::AssignOwners() {
+  topologyDirty = false;
+  for (auto& [serial, c] : colliders) {
+    BodyState* owner = FindLiveBody(*c->collider);
+    if (owner == c->owner && c->built) continue;
+    DetachCollider(*c);
+    c->owner = owner;
+    BuildCollider(*c);
+  }
+}
+
+void WorldState::DetachCollider(ColliderState& c) {
+  if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
+  c.inWorld = false;
+  if (BodyState* b = c.owner) {
+    if (c.shape) b->compound->removeChildShape(c.shape.get());
+    std::erase(b->solids, &c);
+    std::erase(b->triggers, &c);
+    b->shapeDirty = true;
+  }
+  c.owner = nullptr;
+  c.object.reset();
+  c.holder.reset();
+  c.shape.reset();
+  c.built = false;
+}
+
+void WorldState::BuildCollider(ColliderState& c) {
+  Collider& col = *c.collider;
+  TakeSnapshot(col, c.snapshot);
+  Vector3 scale = AbsScale(col.transform().lossyScale());
+  AppendBytes(c.snapshot, &scale, sizeof scale);
+  c.built = true;
+  Vector3 p = col.shapeParameters();
+  if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
+    Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
+                 col.TypeName(), col.object().HierarchyPath());
+    return;
+  }
+  constexpr float kMin = 0.0005f;
+  switch (col.shape()) {
+    case Collider::Shape::Box: {
+      Vector3 half = AbsScale(Vector3::Scale(p, scale)) * 0.5f;
+      c.shape = std::make_unique<btBoxShape>(
+          btVector3(std::max(half.x, kMin), std::max(half.y, kMin), std::max(half.z, kMin)));
+      c.volume = 8 * half.x * half.y * half.z;
+      break;
+    }
+    case Collider::Shape::Sphere: {
+      float r = std::max(std::fabs(p.x) * std::max({scale.x, scale.y, scale.z}), kMin);
+      c.shape = std::make_unique<btSphereShape>(r);
+      c.volume = 4.0f / 3.0f * static_cast<float>(M_PI) * r * r * r;
+      break;
+    }
+    case Collider::Shape::Capsule: {
+      int dir = std::clamp(static_cast<int>(p.z), 0, 2);
+      float axisScale = dir == 0 ? scale.x : dir == 1 ? scale.y : scale.z;
+      float across = dir == 0 ? std::max(scale.y, scale.z) : dir == 1 ? std::max(scale.x, scale.z)
+                                                                      : std::max(scale.x, scale.y);
+      float r = std::max(std::fabs(p.x) * across, kMin);
+      float cylinder = std::max(std::fabs(p.y) * axisScale - 2 * r, 0.0f);
+      if (dir == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+      else if (dir == 1) c.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+      else c.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      c.volume = static_cast<float>(M_PI) * r * r * (cylinder + 4.0f / 3.0f * r);
+      break;
+    }
+  }
+  c.shape->setUserPointer(&c);
+  if (c.owner && !col.isTrigger) {
+    c.owner->solids.push_back(&c);
+    std::sort(c.owner->solids.begin(), c.owner->solids.end(),
+              [](ColliderState* a, ColliderState* b) { return a->serial < b->serial; });
+    c.owner->shapeDirty = true;
+    return;
+  }
+  // Static solids and triggers get a collision object of their own, centred on the shape.
+  c.holder = std::make_unique<btCompoundShape>(false, 1);
+  c.holder->addChildShape(btTransform::getIdentity(), c.shape.get());
+  c.object = std::make_unique<btCollisionObject>();
+  c.object->setCollisionShape(c.holder.get());
+  c.object->setUserIndex(static_cast<int>(ObjectKind::ColliderObject));
+  c.object->setUserPointer(&c);
+  int flags = col.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+  flags |= c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  c.object->setCollisionFlags(flags);
+  c.placedPosition = col.transform().position();
+  c.placedRotation = col.transform().rotation();
+  if (c.owner) {
+    c.object->setActivationState(DISABLE_DEACTIVATION);
+    c.owner->triggers.push_back(&c);
+    c.owner->shapeDirty = true;  // its offset from the body is worked out with the body's shape
+  }
+  Vector3 centre = c.placedPosition + c.placedRotation * Vector3::Scale(col.transform().lossyScale(), col.center);
+  c.object->setWorldTransform(ToBt(centre, c.placedRotation));
+  world->addCollisionObject(c.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  c.inWorld = true;
+}
+
+void WorldState::CheckCollider(ColliderState& c) {
+  static thread_local std::vector<unsigned char> now;
+  TakeSnapshot(*c.collider, now);
+  Vector3 scale = AbsScale(c.collider->transform().lossyScale());
+  AppendBytes(now, &scale, sizeof scale);
+  if (now == c.snapshot) return;
+  BodyState* owner = c.owner;
+  DetachCollider(c);
+  c.owner = owner;
+  BuildCollider(c);
+}
+
+void WorldState::RemoveBodyFromWorld(BodyState& b) {
+  if (!b.inWorld) return;
+  world->removeRigidBody(b.rb.get());
+  b.inWorld = false;
+}
+
+void WorldState::AddBodyToWorld(BodyState& b) {
+  if (b.inWorld) return;
+  world->addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  b.inWorld = true;
+  b.PushMaterial();  // adding resets gravity and activation
+}
+
+void WorldState::RebuildBody(BodyState& b) {
+  RigidBody& body = *b.body;
+  for (auto& [serial, joint] : joints)
+    if (joint->own == &b || joint->other == &b) {
+      ReleaseJoint(*joint);
+      joint->needsBuild = true;
+    }
+  btVector3 velocity = b.rb->getLinearVelocity(), angular = b.rb->getAngularVelocity();
+  RemoveBodyFromWorld(b);
+
+  Vector3 bodyPosition = body.transform().position();
+  Quaternion bodyRotation = body.transform().rotation();
+  Quaternion toBody = Quaternion::Inverse(bodyRotation);
+  float totalVolume = 0;
+  btVector3 weighted(0, 0, 0);
+  auto centreOf = [&](ColliderState& c) {
+    Transform& t = c.collider->transform();
+    Vector3 world = t.position() + t.rotation() * Vector3::Scale(t.lossyScale(), c.collider->center);
+    return toBody * (world - bodyPosition);
+  };
+  for (ColliderState* c : b.solids) {
+    c->centerInBody = centreOf(*c);
+    totalVolume += c->volume;
+    weighted += ToBt(c->centerInBody) * c->volume;
+  }
+  if (body.automaticCenterOfMass_)
+    b.comOffset = totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0);
+  else
+    b.comOffset = ToBt(body.centerOfMass_);
+
+  auto compound = std::make_unique<btCompoundShape>();
+  btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  for (ColliderState* c : b.solids) {
+    Quaternion rel = toBody * c->collider->transform().rotation();
+    c->localToBody = btTransform(ToBt(rel), ToBt(c->centerInBody) - b.comOffset);
+    compound->addChildShape(c->localToBody, c->shape.get());
+    // Spread a kilogram over the colliders by volume; move each inertia to the centre of mass.
+    float share = totalVolume > 0 ? c->volume / totalVolume : 1.0f / static_cast<float>(b.solids.size());
+    btVector3 local;
+    c->shape->calculateLocalInertia(share, local);
+    btMatrix3x3 r = c->localToBody.getBasis();
+    btMatrix3x3 diag(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z());
+    btMatrix3x3 rotated = r * diag * r.transpose();
+    btVector3 d = c->localToBody.getOrigin();
+    btMatrix3x3 shift(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(),
+                      d.dot(d) - d.y() * d.y(), -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(),
+                      d.dot(d) - d.z() * d.z());
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) tensor[i][k] += rotated[i][k] + shift[i][k] * share;
+  }
+  if (b.solids.empty()) {
+    static btSphereShape standIn(0.05f);  // keeps Bullet's bounds finite; touches nothing
+    compound->addChildShape(btTransform::getIdentity(), &standIn);
+    b.inertiaPerKilogram = btVector3(0.1f, 0.1f, 0.1f);  // a 0.5 m ball
+  } else {
+    // Off-diagonal terms are dropped: bodies are built from shapes near their own axes.
+    b.inertiaPerKilogram = btVector3(std::max(tensor[0][0], 1e-6f), std::max(tensor[1][1], 1e-6f),
+                                     std::max(tensor[2][2], 1e-6f));
+  }
+  b.rb->setCollisionShape(compound.get());
+  b.compound = std::move(compound);
+  for (ColliderState* c : b.triggers) {
+    Quaternion rel = toBody * c->collider->transform().rotation();
+    c->localToBody = btTransform(ToBt(rel), ToBt(centreOf(*c)) - b.comOffset);
+  }
+  btTransform pose = ToBt(bodyPosition, bodyRotation) * btTransform(btQuaternion::getIdentity(), b.comOffset);
+  b.rb->setWorldTransform(pose);
+  b.rb->setInterpolationWorldTransform(pose);
+  b.rb->setLinearVelocity(velocity);
+  b.rb->setAngularVelocity(angular);
+  b.seenPosition = bodyPosition;
+  b.seenRotation = bodyRotation;
+  b.shapeDirty = false;
+  b.PushMass();
+  AddBodyToWorld(b);
+  if (velocity.length2() > 0 || angular.length2() > 0) b.rb->activate(true);
+}
+
+void WorldState::ReleaseJoint(JointState& j) {
+  if (!j.constraint) return;
+  world->removeConstraint(j.constraint.get());
+  j.constraint.reset();
+  j.own = j.other = nullptr;
+}
+
+bool WorldState::BuildJoint(JointState& j) {
+  Joint& joint = *j.joint;
+  j.needsBuild = false;
+  RigidBody* ownBody = joint.object().GetComponent<RigidBody>();
+  if (!ownBody || !ownBody->live_) return false;
+  RigidBody* otherBody = joint.connectedBody.get();
+  if (otherBody == ownBody) {
+    Log::Warning("[PhysicsWorld] {0} on {1}: connected to its own body; it holds nothing", joint.TypeName(),
+                 joint.object().HierarchyPath());
+    return false;
+  }
+  if (otherBody && !otherBody->live_) return false;
+  BodyState& own = *ownBody->live_;
+  BodyState* other = otherBody ? otherBody->live_ : nullptr;
+
+  std::vector<unsigned char> frames;
+  FrameSnapshot(joint, frames);
+  if (!j.framesValid || frames != j.frameSnapshot) {
+    if (!IsFinite(joint.anchor) || !IsFinite(joint.axis) || !IsFinite(joint.connectedAnchor)) {
+      Log::Warning("[PhysicsWorld] {0} on {1}: anchor or axis is not finite; it holds nothing", joint.TypeName(),
+                   joint.object().HierarchyPath());
+      return false;
+    }
+    Transform& t = ownBody->transform();
+    Vector3 secondary = Vector3::up();
+    bool worldAxes = false;
+    if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) secondary = c->secondaryAxis, worldAxes = c->configuredInWorldSpace;
+    if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) secondary = ch->swingAxis;
+    if (!IsFinite(secondary)) secondary = Vector3::up();
+    Quaternion axesRotation = worldAxes ? Quaternion::identity() : t.rotation();
+    btMatrix3x3 basis = JointBasis(axesRotation * joint.axis, axesRotation * secondary);
+    Vector3 anchorWorld = t.TransformPoint(joint.anchor);
+    btTransform jointWorld(basis, ToBt(anchorWorld));
+    btTransform ownPose = ToBt(t.position(), t.rotation());
+    j.frameInOwnObject = ownPose.inverse() * jointWorld;
+    btTransform otherWorld = jointWorld;
+    if (otherBody) {
+      Transform& ot = otherBody->transform();
+      if (joint.autoConfigureConnectedAnchor)
+        joint.connectedAnchor = ot.InverseTransformPoint(anchorWorld);
+      else
+        otherWorld.setOrigin(ToBt(ot.TransformPoint(joint.connectedAnchor)));
+      j.frameInOtherObject = ToBt(ot.position(), ot.rotation()).inverse() * otherWorld;
+    } else {
+      if (joint.autoConfigureConnectedAnchor)
+        joint.connectedAnchor = anchorWorld;
+      else
+        otherWorld.setOrigin(ToBt(joint.connectedAnchor));
+      j.frameInOtherObject = otherWorld;
+    }
+    j.framesValid = true;
+    FrameSnapshot(joint, j.frameSnapshot);
+  }
+
+  btTransform ownFrame = btTransform(btQuaternion::getIdentity(), own.comOffset).inverse() * j.frameInOwnObject;
+  btTransform otherFrame = other ? btTransform(btQuaternion::getIdentity(), other->comOffset).inverse() *
+                                       j.frameInOtherObject
+                                 : j.frameInOtherObject;
+  btRigidBody& a = other ? *other->rb : btTypedConstraint::getFixedBody();
+  // Bullet's first body is the connected one, so its angles are those of this body in the joint frame.
+  j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, *own.rb, otherFrame, ownFrame, RO_XYZ);
+  j.constraint->setJointFeedback(&j.feedback);
+  j.constraint->enableFeedback(true);
+  for (int axis = 0; axis < 6; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, kLimitErp, axis);
+  j.own = &own;
+  j.other = other;
+  PushJointSettings(j);
+  world->addConstraint(j.constraint.get(), !joint.enableCollision);
+  own.rb->activate(true);
+  if (other) other->rb->activate(true);
+  TakeSnapshot(joint, j.settingsSnapshot);
+  return true;
+}
+
+void WorldState::PushJointSettings(JointState& j) {
+  btGeneric6DofSpring2Constraint& c = *j.constraint;
+  Joint& joint = *j.joint;
+  for (int axis = 0; axis < 6; ++axis) c.enableSpring(axis, false);
+  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) {
+    SetLinearRange(c, 0, cj->xMotion, cj->linearLimit.limit);
+    SetLinearRange(c, 1, cj->yMotion, cj->linearLimit.limit);
+    SetLinearRange(c, 2, cj->zMotion, cj->linearLimit.limit);
+    SetAngularRange(c, 3, cj->angularXMotion, cj->lowAngularXLimit.limit, cj->highAngularXLimit.limit);
+    float y = ClampSwing(std::fabs(cj->angularYLimit.limit));
+    SetAngularRange(c, 4, cj->angularYMotion, -y, y);
+    float z = std::fabs(cj->angularZLimit.limit);
+    SetAngularRange(c, 5, cj->angularZMotion, -z, z);
+    for (int axis = 0; axis < 3; ++axis) c.setBounce(axis, std::clamp(cj->linearLimit.bounciness, 0.0f, 1.0f));
+    c.setBounce(3, std::clamp(std::max(cj->lowAngularXLimit.bounciness, cj->highAngularXLimit.bounciness), 0.0f, 1.0f));
+    c.setBounce(4, std::clamp(cj->angularYLimit.bounciness, 0.0f, 1.0f));
+    c.setBounce(5, std::clamp(cj->angularZLimit.bounciness, 0.0f, 1.0f));
+
+    // The drive's goal: this body turned by the inverse of the target, in the joint frame.
+    Quaternion target = IsFinite(cj->targetRotation) ? cj->targetRotation.normalized() : Quaternion::identity();
+    btVector3 angles(0, 0, 0);
+    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(target))), angles);
+    const JointDrive* drives[3] = {&cj->angularXDrive, &cj->angularYZDrive, &cj->angularYZDrive};
+    for (int i = 0; i < 3; ++i) {
+      const JointDrive& d = *drives[i];
+      int axis = 3 + i;
+      float spring = std::isfinite(d.positionSpring) ? std::max(d.positionSpring, 0.0f) : 0;
+      float damper = std::isfinite(d.positionDamper) ? std::max(d.positionDamper, 0.0f) : 0;
+      if (spring <= 0 && damper <= 0) continue;
+      btVector3 axisWorld = c.getAxis(i);
+      if (d.useAcceleration) {
+        // Acceleration drives scale by the inertia the joint sees about its axis.
+        btScalar inverse = axisWorld.dot(j.own->rb->getInvInertiaTensorWorld() * axisWorld);
+        if (j.other) inverse += axisWorld.dot(j.other->rb->getInvInertiaTensorWorld() * axisWorld);
+        btScalar inertia = inverse > 0 ? 1 / inverse : 0;
+        spring *= inertia;
+        damper *= inertia;
+      }
+      if (d.maximumForce < std::numeric_limits<float>::max()) {
+        // Bullet's spring has no force cap: soften it so that spring × error stays under the cap.
+        float error = std::fabs(c.getAngle(i) - angles[i]);
+        float cap = std::max(d.maximumForce, 0.0f);
+        if (error * spring > cap) spring = error > 0 ? cap / error : spring;
+      }
+      c.enableSpring(axis, true);
+      c.setStiffness(axis, spring);
+      c.setDamping(axis, damper);
+      c.setEquilibriumPoint(axis, angles[i]);
+    }
+  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
+    for (int axis = 0; axis < 3; ++axis) c.setLimit(axis, 0, 0);
+    c.setLimit(3, Radians(ch->lowTwistLimit.limit), Radians(ch->highTwistLimit.limit));
+    float s1 = ClampSwing(std::fabs(ch->swing1Limit.limit));
+    float s2 = std::fabs(ch->swing2Limit.limit);
+    c.setLimit(4, Radians(-s1), Radians(s1));
+    c.setLimit(5, Radians(-s2), Radians(s2));
+    c.setBounce(3, std::clamp(std::max(ch->lowTwistLimit.bounciness, ch->highTwistLimit.bounciness), 0.0f, 1.0f));
+    c.setBounce(4, std::clamp(ch->swing1Limit.bounciness, 0.0f, 1.0f));
+    c.setBounce(5, std::clamp(ch->swing2Limit.bounciness, 0.0f, 1.0f));
+  } else {
+    for (int axis = 0; axis < 6; ++axis) c.setLimit(axis, 0, 0);
+  }
+}
+
+void WorldState::CheckJoint(JointState& j) {
+  Joint& joint = *j.joint;
+  if (j.constraint) {
+    static thread_local std::vector<unsigned char> frames, all;
+    FrameSnapshot(joint, frames);
+    if (frames != j.frameSnapshot) {
+      ReleaseJoint(j);
+      j.framesValid = false;
+      j.needsBuild = true;
+    } else {
+      TakeSnapshot(joint, all);
+      bool capped = false;
+      if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint))
+        capped = cj->angularXDrive.useAcceleration || cj->angularYZDrive.useAcceleration ||
+                 cj->angularXDrive.maximumForce < std::numeric_limits<float>::max() ||
+                 cj->angularYZDrive.maximumForce < std::numeric_limits<float>::max();
+      if (all != j.settingsSnapshot || capped) {
+        PushJointSettings(j);
+        j.settingsSnapshot.swap(all);
+        j.own->rb->activate(true);
+      }
+      return;
+    }
+  }
+  if (j.needsBuild) BuildJoint(j);
+}
+
+void WorldState::Flush() {
+  if (topologyDirty) AssignOwners();
+  for (auto& [serial, c] : colliders)
+    if (c->built) CheckCollider(*c);
+  for (auto& [serial, b] : bodies)
+    if (b->shapeDirty) RebuildBody(*b);
+  for (auto& [serial, j] : joints) CheckJoint(*j);
+}
+
+void WorldState::SyncIn() {
+  for (auto& [serial, bp] : bodies) {
+    BodyState& b = *bp;
+    Transform& t = b.body->transform();
+    Vector3 p = t.position();
+    Quaternion q = t.rotation();
+    if (!SamePose(p, q, b.seenPosition, b.seenRotation)) {
+      b.PlaceAt(p, q, true);  // game code moved the object
+      b.seenPosition = p;
+      b.seenRotation = q;
+    }
+    if (b.hasMovePosition || b.hasMoveRotation) {
+      Vector3 target = b.hasMovePosition ? b.movePosition : b.ObjectPosition();
+      Quaternion turn = b.hasMoveRotation ? b.moveRotation : b.ObjectRotation();
+      if (b.body->isKinematic()) {
+        // Bullet derives a kinematic body's velocity from where it was to where it is put.
+        b.rb->setWorldTransform(ToBt(target, turn) * btTransform(btQuaternion::getIdentity(), b.comOffset));
+      } else {
+        b.PlaceAt(target, turn, true);
+      }
+      b.hasMovePosition = b.hasMoveRotation = false;
+      b.rb->activate(true);
+    }
+    b.preStepVelocity = b.rb->getLinearVelocity();
+    b.preStepAngularVelocity = b.rb->getAngularVelocity();
+    for (ColliderState* c : b.triggers)
+      if (c->object) c->object->setWorldTransform(b.rb->getWorldTransform() * c->localToBody);
+  }
+  for (auto& [serial, cp] : colliders) {
+    ColliderState& c = *cp;
+    if (c.owner || !c.object) continue;
+    Transform& t = c.collider->transform();
+    Vector3 p = t.position();
+    Quaternion q = t.rotation();
+    if (SamePose(p, q, c.placedPosition, c.placedRotation)) continue;
+    c.placedPosition = p;
+    c.placedRotation = q;
+    Vector3 centre = p + q * Vector3::Scale(t.lossyScale(), c.collider->center);
+    c.object->setWorldTransform(ToBt(centre, q));
+  }
+}
+
+void WorldState::Step(float dt) {
+  world->stepSimulation(dt, 0, dt);
+  for (auto& [serial, b] : bodies) {
+    float limit = b->body->maxAngularVelocity_;
+    btVector3 w = b->rb->getAngularVelocity();
+    if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
+  }
+}
+
+void WorldState::ProjectJoints() {
+  for (auto& [serial, jp] : joints) {
+    JointState& j = *jp;
+    if (!j.constraint || j.own->body->isKinematic()) continue;
+    float distance = 0;
+    if (auto* cj = dynamic_cast<ConfigurableJoint*>(j.joint)) {
+      if (cj->projectionMode != JointProjectionMode::PositionAndRotation) continue;
+      distance = cj->projectionDistance;
+    } else if (auto* ch = dynamic_cast<CharacterJoint*>(j.joint)) {
+      if (!ch->enableProjection) continue;
+      distance = ch->projectionDistance;
+    } else {
+      continue;
+    }
+    // Pull this body back along the anchor gap when the solver let it drift too far.
+    btTransform ownFrame = j.own->rb->getWorldTransform() * j.constraint->getFrameOffsetB();
+    btTransform otherFrame = (j.other ? j.other->rb->getWorldTransform() : btTransform::getIdentity()) *
+                             j.constraint->getFrameOffsetA();
+    btVector3 gap = otherFrame.getOrigin() - ownFrame.getOrigin();
+    float length = gap.length();
+    if (!(length > std::max(distance, 0.0f))) continue;
+    btTransform pose = j.own->rb->getWorldTransform();
+    pose.setOrigin(pose.getOrigin() + gap * ((length - std::max(distance, 0.0f)) / length));
+    j.own->rb->setWorldTransform(pose);
+    j.own->rb->setInterpolationWorldTransform(pose);
+  }
+}
+
+void WorldState::SyncOut() {
+  if (writeBackOrderDirty) {
+    writeBackOrder.clear();
+    for (auto& [serial, b] : bodies) writeBackOrder.push_back(b.get());
+    std::stable_sort(writeBackOrder.begin(), writeBackOrder.end(),
+                     [](BodyState* a, BodyState* b) { return a->depth < b->depth; });
+    writeBackOrderDirty = false;
+  }
+  for (BodyState* b : writeBackOrder) {
+    Transform& t = b->body->transform();
+    t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
+    b->seenPosition = t.position();
+    b->seenRotation = t.rotation();
+  }
+}
+
+void WorldState::ReportContacts() {
+  struct Found {
+    ColliderState* a = nullptr;  // lower serial
+    ColliderState* b = nullptr;
+    bool close = false;
+    std::vector<std::pair<const btManifoldPoint*, bool>> points;  // bool: manifold's body 0 is b
+  };
+  std::map<PairKey, Found> found;
+  int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    for (int k = 0; k < m->getNumContacts(); ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      ColliderState* c0 = ColliderOf(m->getBody0(), pt.m_index0);
+      ColliderState* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      bool swapped = c0->serial > c1->serial;
+      PairKey key = swapped ? PairKey{c1->serial, c0->serial} : PairKey{c0->serial, c1->serial};
+      Found& f = found[key];
+      f.a = swapped ? c1 : c0;
+      f.b = swapped ? c0 : c1;
+      f.close |= pt.getDistance() <= kTouchDistance;
+      f.points.emplace_back(&pt, swapped);
+    }
+  }
+  struct Event {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    Collision forA, forB;
+  };
+  std::vector<Event> events;
+  std::map<PairKey, bool> now;
+  for (auto& [key, f] : found) {
+    bool was = touching.count(key) > 0;
+    if (!was && !f.close) continue;  // points within the margin, not yet touching
+    bool trigger = f.a->collider->isTrigger || f.b->collider->isTrigger;
+    now.emplace(key, trigger);
+    if (was) continue;
+    Event e;
+    e.a = f.a->collider;
+    e.b = f.b->collider;
+    e.trigger = trigger;
+    if (!trigger) {
+      auto velocityAt = [](ColliderState* c, const btVector3& p) {
+        if (!c->owner) return btVector3(0, 0, 0);
+        btVector3 r = p - c->owner->rb->getCenterOfMassPosition();
+        return c->owner->preStepVelocity + c->owner->preStepAngularVelocity.cross(r);
+      };
+      btVector3 impulse(0, 0, 0), relative(0, 0, 0);
+      for (auto& [pt, swapped] : f.points) {
+        // Bullet's normal points from body 1 to body 0; turn it to point at side a.
+        btVector3 normal = swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
+        btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
+        impulse += normal * pt->getAppliedImpulse();
+        relative = velocityAt(f.b, point) - velocityAt(f.a, point);
+        e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), f.a->collider, f.b->collider});
+        e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), f.b->collider, f.a->collider});
+      }
+      e.forA.collider = f.b->collider;
+      e.forA.gameObject = &f.b->collider->object();
+      e.forA.rigidbody = f.b->owner ? f.b->owner->body : nullptr;
+      e.forA.relativeVelocity = FromBt(relative);
+      e.forA.impulse = FromBt(impulse);
+      e.forB.collider = f.a->collider;
+      e.forB.gameObject = &f.a->collider->object();
+      e.forB.rigidbody = f.a->owner ? f.a->owner->body : nullptr;
+      e.forB.relativeVelocity = FromBt(-relative);
+      e.forB.impulse = FromBt(-impulse);
+    }
+    events.push_back(std::move(e));
+  }
+  touching.swap(now);
+
+  // The collider's own object hears it, then the body's object when that is another one.
+  auto deliver = [](Collider& self, const std::function<void(Component&)>& call) {
+    SceneObject& object = self.object();
+    CallComponents(object, call);
+    if (RigidBody* body = self.attachedRigidbody(); body && &body->object() != &object)
+      CallComponents(body->object(), call);
+  };
+  for (Event& e : events) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = (side == 0 ? e.a : e.b).get();
+      Collider* other = (side == 0 ? e.b : e.a).get();
+      if (!self || !other) continue;
+      if (e.trigger) {
+        deliver(*self, [other](Component& c) { c.OnTrigger(*other); });
+      } else {
+        const Collision& collision = side == 0 ? e.forA : e.forB;
+        deliver(*self, [&collision](Component& c) { c.OnCollision(collision); });
+      }
+    }
+  }
+}
+
+void WorldState::BreakJoints() {
+  std::vector<std::pair<Ref<Joint>, float>> broken;
+  for (auto& [serial, jp] : joints) {
+    JointState& j = *jp;
+    if (!j.constraint) continue;
+    Joint& joint = *j.joint;
+    btVector3 force = j.feedback.m_appliedForceBodyB;
+    // The torque Bullet reports is about this body's centre of mass; the joint's torque is about the anchor.
+    btVector3 anchor = (j.own->rb->getWorldTransform() * j.constraint->getFrameOffsetB()).getOrigin();
+    btVector3 lever = anchor - j.own->rb->getCenterOfMassPosition();
+    btVector3 torque = j.feedback.m_appliedTorqueBodyB - lever.cross(force);
+    j.lastForce = FromBt(force);
+    j.lastTorque = FromBt(torque);
+    float f = force.length(), tq = torque.length();
+    if (joint.breakForce <= 0 || f > joint.breakForce || tq > joint.breakTorque) broken.emplace_back(&joint, f);
+  }
+  for (auto& [ref, force] : broken) {
+    Joint* joint = ref.get();
+    if (!joint || !joint->live_) continue;
+    JointState* j = joint->live_;
+    ReleaseJoint(*j);
+    joint->live_ = nullptr;
+    joint->broken_ = true;
+    joints.erase(j->serial);
+    float reported = force;
+    CallComponents(joint->object(), [reported](Component& c) { c.OnJointBreak(reported); });
+    if (Joint* still = ref.get()) scene.Destroy(*still);
+  }
+}
+
+// ---- BodyState -------------------------------------------------------------------------------
+
+Vector3 BodyState::ObjectPosition() const {
+  const btTransform& t = rb->getWorldTransform();
+  return FromBt(t.getOrigin() - t.getBasis() * comOffset);
+}
+
+Quaternion BodyState::ObjectRotation() const { return FromBt(rb->getWorldTransform().getRotation()); }
+
+void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity) {
+  btTransform pose = ToBt(position, rotation) * btTransform(btQuaternion::getIdentity(), comOffset);
+  rb->setWorldTransform(pose);
+  rb->setInterpolationWorldTransform(pose);
+  if (!keepVelocity) {
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  if (inWorld) world->world->updateSingleAabb(rb.get());
+  rb->activate(true);
+}
+
+void BodyState::PushMass() {
+  if (body->isKinematic_) {
+    rb->setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    rb->setMassProps(body->mass_, inertiaPerKilogram * body->mass_);
+  }
+  rb->updateInertiaTensor();
+}
+
+void BodyState::PushMaterial() {
+  const RigidBody& b = *body;
+  int flags = rb->getCollisionFlags();
+  if (b.isKinematic_) {
+    rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    rb->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
+  }
+  if (b.useGravity_ && !b.isKinematic_) {
+    rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(world->world->getGravity());
+  } else {
+    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(btVector3(0, 0, 0));
+  }
+  // Bullet scales velocity by (1 - d)^dt; pick d so that a step scales it by 1 / (1 + drag * dt).
+  float dt = world->stepSeconds;
+  auto damping = [dt](float drag) {
+    drag = std::isfinite(drag) ? std::max(drag, 0.0f) : 0.0f;
+    return static_cast<btScalar>(1.0 - std::pow(1.0 + drag * dt, -1.0 / dt));
+  };
+  rb->setDamping(damping(b.drag_), damping(b.angularDrag_));
+  int k = b.constraints_;
+  rb->setLinearFactor(btVector3(k & RigidbodyConstraints::FreezePositionX ? 0 : 1,
+                                k & RigidbodyConstraints::FreezePositionY ? 0 : 1,
+                                k & RigidbodyConstraints::FreezePositionZ ? 0 : 1));
+  rb->setAngularFactor(btVector3(k & RigidbodyConstraints::FreezeRotationX ? 0 : 1,
+                                 k & RigidbodyConstraints::FreezeRotationY ? 0 : 1,
+                                 k & RigidbodyConstraints::FreezeRotationZ ? 0 : 1));
+}
+
+}  // namespace physics_detail
+}  // namespace engine

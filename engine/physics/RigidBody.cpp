@@ -1,0 +1,276 @@
+#include "engine/physics/RigidBody.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/WorldState.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneObject.h"
+
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+using namespace physics_detail;
+
+NG_REGISTER(RigidBody)
+
+namespace {
+
+bool Refuse(const RigidBody& body, const char* what) {
+  Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", body.object().HierarchyPath(), what);
+  return true;
+}
+
+}  // namespace
+
+RigidBody::RigidBody() = default;
+RigidBody::~RigidBody() = default;
+
+void RigidBody::OnEnabled() {
+  if (scene().running()) scene().System<PhysicsWorld>().Add(*this);
+}
+
+void RigidBody::OnDisabled() {
+  if (live_) scene().System<PhysicsWorld>().Remove(*this);
+}
+
+void RigidBody::SetMass(float kilograms) {
+  if (!std::isfinite(kilograms) || kilograms <= 0) {
+    Log::Warning("[RigidBody] {0}: ignored a mass of {1}; a mass must be above zero", object().HierarchyPath(),
+                 kilograms);
+    return;
+  }
+  mass_ = kilograms;
+  if (live_) live_->PushMass();
+}
+
+void RigidBody::SetDrag(float perSecond) {
+  if (!std::isfinite(perSecond) && Refuse(*this, "a drag")) return;
+  drag_ = std::max(perSecond, 0.0f);
+  if (live_) live_->PushMaterial();
+}
+
+void RigidBody::SetAngularDrag(float perSecond) {
+  if (!std::isfinite(perSecond) && Refuse(*this, "an angular drag")) return;
+  angularDrag_ = std::max(perSecond, 0.0f);
+  if (live_) live_->PushMaterial();
+}
+
+void RigidBody::SetUseGravity(bool use) {
+  useGravity_ = use;
+  if (live_) {
+    live_->PushMaterial();
+    live_->rb->activate(true);
+  }
+}
+
+void RigidBody::SetIsKinematic(bool kinematic) {
+  if (kinematic == isKinematic_) return;
+  isKinematic_ = kinematic;
+  if (!live_) return;
+  // Bullet sorts bodies into moving and still when they are added, so the body goes out and back in.
+  WorldState& world = *live_->world;
+  world.RemoveBodyFromWorld(*live_);
+  live_->PushMass();
+  world.AddBodyToWorld(*live_);
+  live_->rb->activate(true);
+}
+
+Vector3 RigidBody::centerOfMass() const {
+  if (live_ && automaticCenterOfMass_) {
+    live_->world->Flush();
+    return FromBt(live_->comOffset);
+  }
+  return centerOfMass_;
+}
+
+void RigidBody::SetCenterOfMass(Vector3 local) {
+  if (!IsFinite(local) && Refuse(*this, "a centre of mass")) return;
+  centerOfMass_ = local;
+  automaticCenterOfMass_ = false;
+  if (live_) live_->shapeDirty = true;
+}
+
+void RigidBody::ResetCenterOfMass() {
+  automaticCenterOfMass_ = true;
+  if (live_) live_->shapeDirty = true;
+}
+
+Vector3 RigidBody::worldCenterOfMass() const {
+  if (!live_) return transform().TransformPoint(centerOfMass_);
+  live_->world->Flush();
+  return FromBt(live_->rb->getCenterOfMassPosition());
+}
+
+void RigidBody::SetMaxAngularVelocity(float radiansPerSecond) {
+  if (!std::isfinite(radiansPerSecond) && Refuse(*this, "a maximum angular velocity")) return;
+  maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
+}
+
+void RigidBody::SetConstraints(int flags) {
+  constraints_ = flags;
+  if (live_) live_->PushMaterial();
+}
+
+Vector3 RigidBody::position() const { return live_ ? live_->ObjectPosition() : transform().position(); }
+
+Quaternion RigidBody::rotation() const { return live_ ? live_->ObjectRotation() : transform().rotation(); }
+
+void RigidBody::SetPosition(Vector3 world) {
+  if (!IsFinite(world) && Refuse(*this, "a position")) return;
+  if (!live_) {
+    transform().SetPosition(world);
+    return;
+  }
+  Quaternion q = live_->ObjectRotation();
+  live_->PlaceAt(world, q, true);
+  live_->hasMovePosition = false;
+  transform().SetPositionAndRotation(world, q);
+  live_->seenPosition = transform().position();
+  live_->seenRotation = transform().rotation();
+}
+
+void RigidBody::SetRotation(Quaternion world) {
+  if (!IsFinite(world) && Refuse(*this, "a rotation")) return;
+  world = world.normalized();
+  if (!live_) {
+    transform().SetRotation(world);
+    return;
+  }
+  Vector3 p = live_->ObjectPosition();
+  live_->PlaceAt(p, world, true);
+  live_->hasMoveRotation = false;
+  transform().SetPositionAndRotation(p, world);
+  live_->seenPosition = transform().position();
+  live_->seenRotation = transform().rotation();
+}
+
+Vector3 RigidBody::velocity() const { return live_ ? FromBt(live_->rb->getLinearVelocity()) : velocity_; }
+
+void RigidBody::SetVelocity(Vector3 v) {
+  if (!IsFinite(v) && Refuse(*this, "a velocity")) return;
+  velocity_ = v;
+  if (live_) {
+    live_->rb->setLinearVelocity(ToBt(v));
+    live_->rb->activate(true);
+  }
+}
+
+Vector3 RigidBody::angularVelocity() const {
+  return live_ ? FromBt(live_->rb->getAngularVelocity()) : angularVelocity_;
+}
+
+void RigidBody::SetAngularVelocity(Vector3 w) {
+  if (!IsFinite(w) && Refuse(*this, "an angular velocity")) return;
+  angularVelocity_ = w;
+  if (live_) {
+    live_->rb->setAngularVelocity(ToBt(w));
+    live_->rb->activate(true);
+  }
+}
+
+Vector3 RigidBody::GetPointVelocity(Vector3 worldPoint) const {
+  if (!live_) return velocity_ + Vector3::Cross(angularVelocity_, worldPoint - transform().position());
+  return FromBt(live_->rb->getVelocityInLocalPoint(ToBt(worldPoint) - live_->rb->getCenterOfMassPosition()));
+}
+
+void RigidBody::AddForce(Vector3 force, ForceMode mode) {
+  if (!IsFinite(force) && Refuse(*this, "a force")) return;
+  if (!live_ || isKinematic_) return;
+  btRigidBody& rb = *live_->rb;
+  btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: rb.applyCentralForce(f); break;
+    case ForceMode::Acceleration: rb.applyCentralForce(f * mass_); break;
+    case ForceMode::Impulse: rb.applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor()); break;
+  }
+  rb.activate(true);
+}
+
+void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
+  if (!IsFinite(torque) && Refuse(*this, "a torque")) return;
+  if (!live_ || isKinematic_) return;
+  btRigidBody& rb = *live_->rb;
+  btVector3 t = ToBt(torque);
+  switch (mode) {
+    case ForceMode::Force: rb.applyTorque(t); break;
+    case ForceMode::Acceleration: {
+      // Torque that gives this angular acceleration: I·α with the world inertia tensor.
+      btMatrix3x3 inertia = rb.getInvInertiaTensorWorld().inverse();
+      rb.applyTorque(inertia * t);
+      break;
+    }
+    case ForceMode::Impulse: rb.applyTorqueImpulse(t); break;
+    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor()); break;
+  }
+  rb.activate(true);
+}
+
+void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
+  if ((!IsFinite(force) || !IsFinite(worldPosition)) && Refuse(*this, "a force or its point")) return;
+  if (!live_ || isKinematic_) return;
+  btRigidBody& rb = *live_->rb;
+  btVector3 r = ToBt(worldPosition) - rb.getCenterOfMassPosition();
+  btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: rb.applyForce(f, r); break;
+    case ForceMode::Acceleration: rb.applyForce(f * mass_, r); break;
+    case ForceMode::Impulse: rb.applyImpulse(f, r); break;
+    case ForceMode::VelocityChange: rb.applyImpulse(f * mass_, r); break;
+  }
+  rb.activate(true);
+}
+
+void RigidBody::AddRelativeForce(Vector3 localForce, ForceMode mode) {
+  AddForce(rotation() * localForce, mode);
+}
+
+void RigidBody::MovePosition(Vector3 world) {
+  if (!IsFinite(world) && Refuse(*this, "a target position")) return;
+  if (!live_) {
+    transform().SetPosition(world);
+    return;
+  }
+  live_->movePosition = world;
+  live_->hasMovePosition = true;
+}
+
+void RigidBody::MoveRotation(Quaternion world) {
+  if (!IsFinite(world) && Refuse(*this, "a target rotation")) return;
+  if (!live_) {
+    transform().SetRotation(world.normalized());
+    return;
+  }
+  live_->moveRotation = world.normalized();
+  live_->hasMoveRotation = true;
+}
+
+Vector3 RigidBody::ClosestPoint(Vector3 worldPoint) const {
+  Vector3 best = position();
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (Collider* c : GetComponentsInChildren<Collider>()) {
+    if (c->isTrigger || !c->isActiveAndEnabled() || c->attachedRigidbody() != this) continue;
+    Vector3 p = c->ClosestPoint(worldPoint);
+    float d = (p - worldPoint).sqrMagnitude();
+    if (d < bestDistance) bestDistance = d, best = p;
+  }
+  return best;
+}
+
+void RigidBody::WakeUp() {
+  if (live_) live_->rb->activate(true);
+}
+
+void RigidBody::Sleep() {
+  if (!live_ || isKinematic_) return;
+  live_->rb->setLinearVelocity(btVector3(0, 0, 0));
+  live_->rb->setAngularVelocity(btVector3(0, 0, 0));
+  live_->rb->setActivationState(ISLAND_SLEEPING);
+}
+
+bool RigidBody::IsSleeping() const { return live_ && live_->rb->getActivationState() == ISLAND_SLEEPING; }
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The world's Bullet objects and bookkeeping; only engine/physics sources include it.
+
+#include "engine/physics/BulletBridge.h"
+#include "engine/physics/PhysicsSettings.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class PhysicsWorld;
+class Scene;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+/// Colliders of one touching pair, ordered by serial so callbacks run in a repeatable order.
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+struct WorldState {
+  explicit WorldState(PhysicsWorld& owner, Scene& scene, const PhysicsSettings& settings);
+  ~WorldState();
+
+  PhysicsWorld& owner;
+  Scene& scene;
+  const PhysicsSettings& settings;
+  float stepSeconds = 0.02f;
+  uint64_t nextSerial = 1;
+  bool topologyDirty = false;  // colliders may have changed bodies
+
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+
+  // Keyed by serial: creation order, the same in every run.
+  std::map<uint64_t, std::unique_ptr<BodyState>> bodies;
+  std::map<uint64_t, std::unique_ptr<ColliderState>> colliders;
+  std::map<uint64_t, std::unique_ptr<JointState>> joints;
+  std::vector<BodyState*> writeBackOrder;  // parents before children
+  bool writeBackOrderDirty = true;
+
+  std::map<PairKey, bool> touching;  // pairs in contact after the last step; value: trigger pair
+
+  bool LayersTouch(int a, int b) const;
+  bool CollidersMayTouch(const ColliderState& a, const ColliderState& b) const;
+
+  BodyState* FindLiveBody(const Collider& collider) const;
+  void AssignOwners();
+  void BuildCollider(ColliderState& c);
+  void DetachCollider(ColliderState& c);
+  void RebuildBody(BodyState& b);
+  void RemoveBodyFromWorld(BodyState& b);
+  void AddBodyToWorld(BodyState& b);
+  void ReleaseJoint(JointState& j);
+  bool BuildJoint(JointState& j);
+  void PushJointSettings(JointState& j);
+  void CheckJoint(JointState& j);
+  void CheckCollider(ColliderState& c);
+  void Flush();
+
+  void SyncIn();
+  void Step(float dt);
+  void SyncOut();
+  void ProjectJoints();
+  void ReportContacts();
+  void BreakJoints();
+};
+
+}  // namespace engine::physics_detail
