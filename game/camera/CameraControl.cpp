@@ -1,0 +1,56 @@
+#include "game/camera/CameraControl.h"
+
+#include "engine/core/Time.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneObject.h"
+
+namespace NewGame {
+
+NG_REGISTER(CameraControl)
+
+namespace {
+constexpr float kShakeSeconds = 0.15f;
+constexpr engine::Vector3 kShakeStrength{0.2f, 0.2f, 0.2f};
+constexpr int kShakeVibrato = 5;
+constexpr float kShakeRandomness = 90;  // degrees
+}  // namespace
+
+void CameraControl::Initialize() {
+  cameraController = std::make_unique<Vantor::CameraController>(*mainCamera, transform(), true);
+  cameraController->Stiffness = stiffness;
+  forward = transform().forward();
+}
+
+void CameraControl::StartLevel(Level& startedLevel) {
+  points.clear();
+  level = &startedLevel;
+  UpdateCameraController();
+  engine::Deref(cameraController.get()).Converge();
+}
+
+void CameraControl::UpdateCameraController() {
+  if (!level) return;
+  points.clear();
+  engine::Deref(cameraController.get()).FitByMove(forward, 0, 0, 0, 0, points);
+}
+
+void CameraControl::LateUpdate() {
+  if (!cameraController) return;
+  UpdateCameraController();
+  cameraController->ManualUpdate(time().deltaTime);
+}
+
+void CameraControl::Shake() { ShakeCamera(kShakeSeconds, kShakeStrength, kShakeVibrato); }
+
+void CameraControl::ShakeCamera(float duration, engine::Vector3 strength, int vibrato) {
+  if (shakeTweener) shakeTweener->Complete();
+  engine::Transform& shaken = mainCamera->transform();
+  engine::Ref<engine::Camera> camera = mainCamera;
+  shakeTweener = engine::Tweens::ShakeLocalPosition(shaken, duration, strength, vibrato, kShakeRandomness, false, true);
+  shakeTweener->OnComplete([camera] {
+    if (camera) camera->transform().SetLocalPosition(engine::Vector3::zero());
+  });
+  shakeTweener->SetLink(*this);
+}
+
+}  // namespace NewGame

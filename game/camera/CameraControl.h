@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/tween/Tween.h"
+#include "game/shell/Level.h"
+#include "kit/camera/CameraController.h"
+
+#include <memory>
+#include <vector>
+
+namespace NewGame {
+
+/// The camera rig of the game shell: its controller moves this component's transform and reads the
+/// main camera, a child of the rig at local position zero, which the shake jolts.
+class CameraControl : public engine::Component {
+  NG_OBJECT(CameraControl, engine::Component)
+  template <class V>
+  void Fields(V& v) {
+    Base::Fields(v);
+    v("mainCamera", mainCamera);
+    v("stiffness", stiffness);
+  }
+
+  /// Makes the controller; call once before the first frame the component is active.
+  void Initialize();
+  /// Binds a level and snaps the rig to its framing.
+  void StartLevel(Level& level);
+  /// A short jolt of the camera: 0.15 s, 0.2 on each axis, 5 vibrations.
+  void Shake();
+
+  Vantor::CameraController* controller() const { return cameraController.get(); }
+  const engine::TweenHandle& currentShake() const { return shakeTweener; }
+
+  engine::Ref<engine::Camera> mainCamera;
+  /// Per second, handed to the controller.
+  float stiffness = 1;
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  void ShakeCamera(float duration, engine::Vector3 strength, int vibrato);
+  void UpdateCameraController();
+
+  // RUN TIME PROPERTIES FOLLOW
+  std::unique_ptr<Vantor::CameraController> cameraController;
+  engine::Vector3 forward;
+  /// Cleared before every fit and never filled: the fit holds the rig where the camera is.
+  std::vector<engine::Vector3> points;
+  engine::Ref<Level> level;
+  engine::TweenHandle shakeTweener;
+};
+
+}  // namespace NewGame
