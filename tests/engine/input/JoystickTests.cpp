@@ -1,0 +1,120 @@
+#include "engine/input/Joystick.h"
+
+#include "engine/app/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Raycaster.h"
+#include "engine/ui/RectTransform.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using engine::Joystick;
+using engine::PointerEvent;
+using engine::Vector2;
+using testing_support::TestEngine;
+
+namespace {
+
+struct ValueCase {
+  const char* name;
+  float deadZone;
+  bool snapHorizontal, snapVertical;
+  Vector2 pushed;
+  Vector2 expected;
+};
+
+class JoystickValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(JoystickValues, ReportsTheStickAfterClampDeadZoneAndSnapping) {
+  const ValueCase c = GetParam();
+  TestEngine t;
+  auto& stick = t.scene().CreateObject("Stick").AddComponent<Joystick>();
+  stick.deadZone = c.deadZone;
+  stick.snapHorizontal = c.snapHorizontal;
+  stick.snapVertical = c.snapVertical;
+  stick.SetValues(c.pushed.x, c.pushed.y);
+  EXPECT_FLOAT_EQ(stick.Horizontal(), c.expected.x);
+  EXPECT_FLOAT_EQ(stick.Vertical(), c.expected.y);
+  EXPECT_EQ(stick.Direction(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoystickValues,
+    ::testing::Values(ValueCase{"PassesValuesThrough", 0, false, false, {0.3f, -0.4f}, {0.3f, -0.4f}},
+                      ValueCase{"ClampsToTheRing", 0, false, false, {3, 4}, {0.6f, 0.8f}},
+                      ValueCase{"KeepsShortSticksWithoutDeadZone", 0, false, false, {0.0999f, 0}, {0.0999f, 0}},
+                      ValueCase{"ReadsReleasedInsideTheDeadZone", 0.2f, false, false, {0.1f, 0.1f}, {0, 0}},
+                      ValueCase{"DoesNotRescaleBeyondTheDeadZone", 0.2f, false, false, {0.3f, 0}, {0.3f, 0}},
+                      ValueCase{"SnapsASmallHorizontalToZero", 0, true, false, {0.4f, 0.9f}, {0, 0.9f}},
+                      ValueCase{"SnapsALargeHorizontalToOne", 0, true, false, {0.6f, -0.3f}, {1, -0.3f}},
+                      ValueCase{"SnapsADiagonalOnBothAxes", 0, true, true, {-0.7f, 0.7f}, {-1, 1}},
+                      ValueCase{"SnapsVerticalOnly", 0, false, true, {0.6f, -0.3f}, {0.6f, 0}}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+TEST(Joystick, ValuesThatAreNotNumbersCentreTheStick) {
+  TestEngine t;
+  auto& stick = t.scene().CreateObject("Stick").AddComponent<Joystick>();
+  stick.SetValues(0.5f, 0.5f);
+  stick.SetValues(std::nanf(""), 0.5f);
+  EXPECT_EQ(stick.Direction(), Vector2::zero());
+}
+
+/// A 200 x 200 stick centred at screen pixel (300, 400) on a screen-space canvas.
+struct StickOnCanvas {
+  explicit StickOnCanvas(TestEngine& t) {
+    auto& canvasObject = t.scene().CreateObject("Canvas");
+    canvasObject.AddComponent<engine::RectTransform>();
+    canvasObject.AddComponent<engine::Canvas>();
+    canvasObject.AddComponent<engine::GraphicRaycaster>();
+    auto& stickObject = t.scene().CreateObject("Stick", &canvasObject.transform());
+    auto& rect = stickObject.AddComponent<engine::RectTransform>();
+    rect.SetSizeDelta({200, 200});
+    rect.SetPosition({300, 400, 0});
+    stickObject.AddComponent<engine::Image>();
+    stick = &stickObject.AddComponent<Joystick>();
+    auto& knobObject = t.scene().CreateObject("Knob", &rect);
+    knob = &knobObject.AddComponent<engine::RectTransform>();
+    knob->SetSizeDelta({50, 50});
+    stick->handle = knob;
+    t.StepFrames(1);
+  }
+  Joystick* stick = nullptr;
+  engine::RectTransform* knob = nullptr;
+};
+
+TEST(Joystick, FollowsAPointerPressedOnItAndCentresOnRelease) {
+  TestEngine t;
+  StickOnCanvas ui(t);
+  auto& input = t.engine().input();
+
+  input.PushPointer({0, PointerEvent::Phase::Down, {350, 400}});
+  t.StepFrames(1);
+  EXPECT_FLOAT_EQ(ui.stick->Horizontal(), 0.5f);
+  EXPECT_FLOAT_EQ(ui.stick->Vertical(), 0);
+  EXPECT_EQ(ui.knob->anchoredPosition(), (Vector2{50, 0}));
+
+  // Dragged far outside the ring: the stick stays on the ring in that direction.
+  input.PushPointer({0, PointerEvent::Phase::Move, {300, 700}});
+  t.StepFrames(1);
+  EXPECT_FLOAT_EQ(ui.stick->Horizontal(), 0);
+  EXPECT_FLOAT_EQ(ui.stick->Vertical(), 1);
+
+  input.PushPointer({0, PointerEvent::Phase::Up, {300, 700}});
+  t.StepFrames(1);
+  EXPECT_EQ(ui.stick->Direction(), Vector2::zero());
+  EXPECT_EQ(ui.knob->anchoredPosition(), Vector2::zero());
+}
+
+TEST(Joystick, IgnoresPointersPressedOutsideItsRing) {
+  TestEngine t;
+  StickOnCanvas ui(t);
+  t.engine().input().PushPointer({0, PointerEvent::Phase::Down, {800, 1500}});
+  t.engine().input().PushPointer({0, PointerEvent::Phase::Move, {300, 450}});
+  t.StepFrames(1);
+  EXPECT_EQ(ui.stick->Direction(), Vector2::zero());
+}
+
+}  // namespace
