@@ -18,6 +18,7 @@ namespace {
 
 struct Options {
   bool headless = false;
+  bool bot = false;
   double seconds = 0;
   int levels = 0;
   uint64_t seed = 0;
@@ -46,6 +47,7 @@ int RunProgram(int argc, char** argv) {
   Options options;
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
+  app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
   app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
       ->check(CLI::PositiveNumber);
   app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
@@ -80,6 +82,7 @@ int RunProgram(int argc, char** argv) {
     options.headless = true;  // a replay takes no live input
     options.levels = header.options.value("levels", 0);
     options.seconds = header.options.value("seconds", 0.0);
+    options.bot = header.options.value("bot", false);
   }
 
   engine::EngineConfig config;
@@ -88,6 +91,7 @@ int RunProgram(int argc, char** argv) {
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   config.headless = options.headless;
+  config.autoplay = options.bot;
   config.screenWidth = options.width;
   config.screenHeight = options.height;
   std::unique_ptr<engine::Clock> clock;
@@ -117,7 +121,7 @@ int RunProgram(int argc, char** argv) {
     header.width = config.screenWidth;
     header.height = config.screenHeight;
     header.headless = options.headless;
-    header.options = {{"levels", options.levels}, {"seconds", options.seconds}};
+    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot}};
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }

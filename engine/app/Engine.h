@@ -23,6 +23,8 @@ struct EngineConfig {
   std::filesystem::path dataDir;
   uint64_t seed = 0;
   bool headless = true;
+  /// The game plays by itself (the program's --bot); game code decides what that means.
+  bool autoplay = false;
   int screenWidth = 1080;
   int screenHeight = 1920;
 };
