@@ -51,6 +51,10 @@ void TakeSnapshot(T& object, std::vector<unsigned char>& out) {
   object.Fields(visitor);
 }
 
+/// Snapshots of the most derived type's fields (`Fields` is not virtual).
+void TakeSnapshot(Collider& collider, std::vector<unsigned char>& out);
+void TakeSnapshot(Joint& joint, std::vector<unsigned char>& out);
+
 struct WorldState;
 struct BodyState;
 

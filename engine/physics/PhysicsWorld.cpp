@@ -190,6 +190,21 @@ void PhysicsWorld::Remove(Joint& joint) {
 }
 
 namespace physics_detail {
+
+void TakeSnapshot(Collider& collider, std::vector<unsigned char>& out) {
+  if (auto* box = dynamic_cast<BoxCollider*>(&collider)) return TakeSnapshot(*box, out);
+  if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return TakeSnapshot(*sphere, out);
+  if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) return TakeSnapshot(*capsule, out);
+  TakeSnapshot<Collider>(collider, out);
+}
+
+void TakeSnapshot(Joint& joint, std::vector<unsigned char>& out) {
+  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) return TakeSnapshot(*c, out);
+  if (auto* c = dynamic_cast<CharacterJoint*>(&joint)) return TakeSnapshot(*c, out);
+  if (auto* c = dynamic_cast<FixedJoint*>(&joint)) return TakeSnapshot(*c, out);
+  TakeSnapshot<Joint>(joint, out);
+}
+
 namespace {
 
 constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
@@ -208,7 +223,10 @@ ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
 bool ChildShapesMayTouch(const btCollisionShape* shape0, const btCollisionShape* shape1) {
   auto* a = static_cast<ColliderState*>(shape0->getUserPointer());
   auto* b = static_cast<ColliderState*>(shape1->getUserPointer());
-  if (!a || !b) return false;  // a body's stand-in shape touches nothing
+  // A whole compound reaches here only when Bullet pairs a child with the other object's compound;
+  // its children are judged when their own pairs come up. A body's stand-in shape touches nothing.
+  if ((!a && shape0->isCompound()) || (!b && shape1->isCompound())) return true;
+  if (!a || !b) return false;
   return a->world->CollidersMayTouch(*a, *b);
 }
 
@@ -461,7 +479,7 @@ void WorldState::BuildCollider(ColliderState& c) {
     return;
   }
   // Static solids and triggers get a collision object of their own, centred on the shape.
-  c.holder = std::make_unique<btCompoundShape>(false, 1);
+  c.holder = std::make_unique<btCompoundShape>();
   c.holder->addChildShape(btTransform::getIdentity(), c.shape.get());
   c.object = std::make_unique<btCollisionObject>();
   c.object->setCollisionShape(c.holder.get());

@@ -1,0 +1,186 @@
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/FixedJoint.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+#include <cmath>
+
+using namespace engine;
+using namespace physics_tests;
+
+namespace {
+
+class JointTest : public PhysicsTest {
+ protected:
+  // A 1 kg box hanging in the air, held to the world at its own centre.
+  FixedJoint& HangingBox(float breakForce = std::numeric_limits<float>::max()) {
+    RigidBody& body = Body("Lamp", {0, 5, 0});
+    Box(body.object(), {0.5f, 0.5f, 0.5f});
+    body.object().AddComponent<ContactLog>();
+    auto& joint = body.object().AddComponent<FixedJoint>();
+    joint.breakForce = breakForce;
+    return joint;
+  }
+
+  // A 1 m bar lying along x from the world origin, held there by a joint at its left end;
+  // gravity swings it down about the world z axis, the joint's own z axis.
+  ConfigurableJoint& Bar() {
+    RigidBody& bar = Body("Bar", {0.5f, 0, 0});
+    Box(bar.object(), {1, 0.1f, 0.1f});
+    auto& joint = bar.object().AddComponent<ConfigurableJoint>();
+    joint.anchor = {-0.5f, 0, 0};
+    joint.axis = {1, 0, 0};
+    joint.secondaryAxis = {0, 1, 0};
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    return joint;
+  }
+  float SwingDegrees(RigidBody& bar) { return Quaternion::Angle(Quaternion::identity(), bar.rotation()); }
+};
+
+TEST_F(JointTest, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
+  FixedJoint& joint = HangingBox();
+  RigidBody& body = *joint.GetComponent<RigidBody>();
+  Steps(50);
+  EXPECT_NEAR(body.position().y, 5, 0.01f);
+  EXPECT_NEAR(body.velocity().magnitude(), 0, 0.01f);
+  EXPECT_NEAR(joint.currentForce().y, kGravity * 1, 0.05f * kGravity);
+  EXPECT_TRUE(joint.GetComponent<ContactLog>()->jointBreaks.empty());
+}
+
+TEST_F(JointTest, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {
+  FixedJoint& joint = HangingBox(0);
+  RigidBody& body = *joint.GetComponent<RigidBody>();
+  ContactLog& log = *joint.GetComponent<ContactLog>();
+  Steps(1);
+  ASSERT_EQ(log.jointBreaks.size(), 1u);
+  EXPECT_EQ(body.object().GetComponent<FixedJoint>(), nullptr);  // removed at the end of that frame
+  EXPECT_EQ(world().jointCount(), 0u);
+  Steps(50);
+  EXPECT_EQ(log.jointBreaks.size(), 1u);
+  EXPECT_LT(body.position().y, 1);  // falls freely once broken
+}
+
+TEST_F(JointTest, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
+  // The hanging box weighs 9.81 N.
+  struct Case {
+    float breakForce;
+    bool breaks;
+  };
+  for (Case c : {Case{5, true}, Case{20, false}}) {
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Lamp");
+    o.transform().SetPosition({0, 5, 0});
+    o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>();
+    ContactLog& log = o.AddComponent<ContactLog>();
+    o.AddComponent<FixedJoint>().breakForce = c.breakForce;
+    engine.StepFrames(10);
+    SCOPED_TRACE(c.breakForce);
+    EXPECT_EQ(log.jointBreaks.size(), c.breaks ? 1u : 0u);
+    if (c.breaks) EXPECT_GT(log.jointBreaks[0], c.breakForce);
+  }
+}
+
+TEST_F(JointTest, APositionSpringTurnsAFreeBodyToTheTargetRotation) {
+  // Gravity off, angles free: the drive alone turns the body. The body ends up turned by the
+  // inverse of the target, expressed in the joint frame (here the body's own frame).
+  const Quaternion targets[] = {Quaternion::AngleAxis(40, Vector3::up()),
+                                Quaternion::AngleAxis(-60, Vector3::right()),
+                                Quaternion::AngleAxis(30, Vector3{1, 1, 0}.normalized())};
+  for (Quaternion target : targets) {
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Bone");
+    auto& body = o.AddComponent<RigidBody>();
+    body.SetUseGravity(false);
+    o.AddComponent<BoxCollider>().size = {0.4f, 0.4f, 0.4f};
+    auto& joint = o.AddComponent<ConfigurableJoint>();
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 50;
+    joint.angularXDrive.positionDamper = joint.angularYZDrive.positionDamper = 2;
+    joint.targetRotation = target;
+    engine.StepFrames(100);  // 2 s
+    EXPECT_LT(Quaternion::Angle(body.rotation(), Quaternion::Inverse(target)), 2.0f);
+  }
+}
+
+TEST_F(JointTest, WithoutASpringTheDrivenBodyHangsLimp) {
+  // The bar starts level. With a spring holding the starting pose it stays level;
+  // with spring 0 it swings down under gravity.
+  // Only the spring goes to zero, as a limp ragdoll has it; the damper stays and settles the swing.
+  ConfigurableJoint& held = Bar();
+  held.angularXDrive.positionSpring = held.angularYZDrive.positionSpring = 400;
+  held.angularXDrive.positionDamper = held.angularYZDrive.positionDamper = 1;
+  Steps(100);
+  EXPECT_LT(SwingDegrees(*held.GetComponent<RigidBody>()), 10);
+
+  held.angularXDrive.positionSpring = held.angularYZDrive.positionSpring = 0;
+  Steps(150);
+  EXPECT_NEAR(SwingDegrees(*held.GetComponent<RigidBody>()), 90, 10);  // hanging straight down
+}
+
+TEST_F(JointTest, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
+  struct Case {
+    ConfigurableJointMotion motion;
+    float maxSwing;  // degrees over the whole run
+  };
+  for (Case c : {Case{ConfigurableJointMotion::Limited, 20 + 2}, Case{ConfigurableJointMotion::Free, 180}}) {
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Bar");
+    o.transform().SetPosition({0.5f, 0, 0});
+    auto& bar = o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>().size = {1, 0.1f, 0.1f};
+    auto& joint = o.AddComponent<ConfigurableJoint>();
+    joint.anchor = {-0.5f, 0, 0};
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = c.motion;
+    joint.angularZLimit.limit = 20;
+    float most = 0;
+    for (int i = 0; i < 100; ++i) {
+      engine.StepFrames(1);
+      most = std::max(most, Quaternion::Angle(Quaternion::identity(), bar.rotation()));
+      // The locked anchor keeps the bar's left end at the origin.
+      Vector3 end = bar.transform().TransformPoint({-0.5f, 0, 0});
+      ASSERT_LT(end.magnitude(), 0.02f) << "step " << i;
+    }
+    SCOPED_TRACE(static_cast<int>(c.motion));
+    if (c.motion == ConfigurableJointMotion::Limited)
+      EXPECT_LT(most, c.maxSwing);
+    else
+      EXPECT_GT(most, 60);
+  }
+}
+
+TEST_F(JointTest, ACharacterJointKeepsItsBodyOnTheAnchorWithinItsSwingLimits) {
+  RigidBody& upper = Body("Upper", {0, 2, 0});
+  upper.SetIsKinematic(true);
+  Box(upper.object(), {0.2f, 0.2f, 0.2f});
+  RigidBody& lower = Body("Lower", {0.5f, 2, 0});
+  Box(lower.object(), {1, 0.1f, 0.1f});
+  auto& joint = lower.object().AddComponent<CharacterJoint>();
+  joint.connectedBody = &upper;
+  joint.anchor = {-0.5f, 0, 0};
+  joint.axis = {1, 0, 0};
+  joint.swingAxis = {0, 1, 0};
+  joint.swing1Limit.limit = 30;
+  joint.swing2Limit.limit = 30;
+  Steps(100);
+  Vector3 end = lower.transform().TransformPoint({-0.5f, 0, 0});
+  EXPECT_LT((end - Vector3{0, 2, 0}).magnitude(), 0.02f);
+  EXPECT_LT(SwingDegrees(lower), 30 + 3);
+  EXPECT_NEAR(joint.connectedAnchor.x, 0, 1e-5f);  // worked out from the pose when built
+}
+
+TEST_F(JointTest, ChangingATargetRotationWhileLiveTurnsTheBodyAgain) {
+  ConfigurableJoint& joint = Bar();
+  RigidBody& bar = *joint.GetComponent<RigidBody>();
+  bar.SetUseGravity(false);
+  joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 50;
+  joint.angularXDrive.positionDamper = joint.angularYZDrive.positionDamper = 2;
+  Steps(50);
+  EXPECT_LT(SwingDegrees(bar), 1);
+  joint.targetRotation = Quaternion::AngleAxis(30, Vector3::forward());
+  Steps(100);
+  EXPECT_NEAR(SwingDegrees(bar), 30, 2);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "engine/core/FileIO.h"
+#include "engine/core/Layers.h"
+#include "engine/data/SceneFile.h"
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+using namespace engine;
+using namespace physics_tests;
+
+namespace {
+
+// A floor, a leaning stack of boxes and a driven chain whose targets change over time.
+std::vector<float> RunBusyScene() {
+  testing_support::TestEngine t{kStep};
+  Scene& s = t.scene();
+  SceneObject& floor = s.CreateObject("Floor");
+  floor.transform().SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {20, 1, 20};
+  std::vector<RigidBody*> bodies;
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& o = s.CreateObject("Crate");
+    o.transform().SetPosition({0.05f * i, 0.5f + 1.01f * i, 0});
+    o.transform().SetRotation(Quaternion::AngleAxis(7.0f * i, Vector3::up()));
+    bodies.push_back(&o.AddComponent<RigidBody>());
+    o.AddComponent<BoxCollider>();
+  }
+  RigidBody* previous = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& o = s.CreateObject("Link");
+    o.transform().SetPosition({3 + 0.6f * i, 4, 0});
+    auto& body = o.AddComponent<RigidBody>();
+    o.AddComponent<CapsuleCollider>().direction = 0;
+    o.GetComponent<CapsuleCollider>()->radius = 0.1f;
+    o.GetComponent<CapsuleCollider>()->height = 0.6f;
+    auto& joint = o.AddComponent<ConfigurableJoint>();
+    joint.connectedBody = previous;
+    joint.anchor = {-0.3f, 0, 0};
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 30;
+    joint.angularYZDrive.positionDamper = 1;
+    bodies.push_back(&body);
+    previous = &body;
+  }
+  std::vector<float> poses;
+  for (int step = 0; step < 120; ++step) {
+    for (auto* joint : s.FindAll<ConfigurableJoint>())
+      joint->targetRotation = Quaternion::AngleAxis(20 * std::sin(step * 0.1f), Vector3{0, 1, 1}.normalized());
+    t.StepFrames(1);
+  }
+  for (RigidBody* b : bodies) {
+    Vector3 p = b->position();
+    Quaternion q = b->rotation();
+    poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+  }
+  return poses;
+}
+
+TEST(PhysicsWorld, TwoRunsOfTheSameSceneAgreeBitForBit) {
+  std::vector<float> first = RunBusyScene();
+  std::vector<float> second = RunBusyScene();
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+  // The scene did move: the chain swung and the stack settled or fell.
+  EXPECT_NE(first[7 * 6 + 1], 4.0f);
+}
+
+class PhysicsSettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Layers::Reset(); }
+  testing_support::TempDir resources;
+  void Write(const std::string& text) {
+    std::filesystem::create_directories(resources.path() / "Settings");
+    WriteFileAtomic(resources.path() / "Settings" / "Physics.json", text);
+  }
+};
+
+TEST_F(PhysicsSettingsTest, TheWorldReadsLayerNamesAndItsMatrixFromTheDataAsset) {
+  std::string masks;
+  for (int i = 0; i < 32; ++i) masks += (i ? "," : "") + std::to_string(i == 8 ? 0xFFFFFFFFu & ~(1u << 11) : 0xFFFFFFFFu);
+  std::string names = "\"Default\"";
+  for (int i = 1; i < 32; ++i) names += i == 12 ? ",\"Hammer\"" : ",\"\"";
+  Write("{\"type\": \"PhysicsSettings\", \"layerNames\": [" + names + "], \"layerCollisionMasks\": [" + masks + "]}");
+  testing_support::TestEngine t{kStep, resources.path()};
+  PhysicsWorld& world = t.scene().System<PhysicsWorld>();
+  EXPECT_FALSE(world.GetLayerCollision(8, 11));
+  EXPECT_FALSE(world.GetLayerCollision(11, 8));  // one side switched off is enough
+  EXPECT_TRUE(world.GetLayerCollision(8, 9));
+  EXPECT_EQ(Layers::NameToLayer("Hammer"), 12);
+  EXPECT_EQ(Layers::NameToLayer("RagdollPhysics"), 8);  // empty names keep the built-in ones
+}
+
+TEST_F(PhysicsSettingsTest, AMissingOrDamagedAssetGivesEveryLayerPairWithAWarning) {
+  for (bool damaged : {false, true}) {
+    if (damaged) Write("{\"type\": \"PhysicsSettings\", \"layerCollisionMasks\": [1, 2");
+    testing_support::QuietLog log;
+    testing_support::TestEngine t{kStep, resources.path()};
+    PhysicsWorld& world = t.scene().System<PhysicsWorld>();
+    SCOPED_TRACE(damaged ? "damaged" : "missing");
+    EXPECT_TRUE(world.GetLayerCollision(8, 11));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no Settings/Physics in the resources"));
+  }
+}
+
+TEST(PhysicsWorld, TheShippedSettingsNameTheGamesLayers) {
+  testing_support::TestEngine t{kStep};
+  PhysicsWorld& world = t.scene().System<PhysicsWorld>();
+  EXPECT_EQ(Layers::NameToLayer("Default"), 0);
+  EXPECT_EQ(Layers::NameToLayer("RagdollPhysics"), 8);
+  EXPECT_EQ(Layers::NameToLayer("HorsePhysics"), 9);
+  EXPECT_TRUE(world.GetLayerCollision(8, 9));
+}
+
+TEST(PhysicsFiles, EveryJointAndBodyPropertyRoundTripsThroughAPrefabFile) {
+  Scene authoring(nullptr, "Authoring", false);
+  SceneObject& root = authoring.CreateObject("Ragdoll");
+  auto& hips = root.AddComponent<RigidBody>();
+  hips.SetMass(12);
+  hips.SetDrag(0.5f);
+  hips.SetAngularDrag(2);
+  hips.SetUseGravity(false);
+  hips.SetIsKinematic(true);
+  hips.SetCenterOfMass({0, 0.1f, 0});
+  hips.SetMaxAngularVelocity(20);
+  hips.SetConstraints(RigidbodyConstraints::FreezeRotationY);
+  auto& hipBox = root.AddComponent<BoxCollider>();
+  hipBox.size = {0.3f, 0.2f, 0.2f};
+  hipBox.center = {0, 0.05f, 0};
+  hipBox.isTrigger = true;
+  hipBox.excludeLayers = 1u << 9;
+
+  SceneObject& leg = authoring.CreateObject("Leg", &root.transform());
+  leg.AddComponent<RigidBody>();
+  auto& legCapsule = leg.AddComponent<CapsuleCollider>();
+  legCapsule.radius = 0.07f;
+  legCapsule.height = 0.5f;
+  legCapsule.direction = 2;
+  auto& character = leg.AddComponent<CharacterJoint>();
+  character.connectedBody = &hips;
+  character.anchor = {0, 0.25f, 0};
+  character.axis = {0, 0, 1};
+  character.autoConfigureConnectedAnchor = false;
+  character.connectedAnchor = {0, -0.1f, 0};
+  character.breakForce = 500;
+  character.enableCollision = true;
+  character.enablePreprocessing = false;
+  character.massScale = 2;
+  character.connectedMassScale = 0.5f;
+  character.swingAxis = {1, 0, 0};
+  character.lowTwistLimit = {-30, 0.1f, 1};
+  character.highTwistLimit = {45, 0.2f, 2};
+  character.swing1Limit = {25, 0.3f, 3};
+  character.swing2Limit = {35, 0.4f, 4};
+  character.twistLimitSpring = {5, 1};
+  character.swingLimitSpring = {6, 2};
+  character.enableProjection = true;
+  character.projectionDistance = 0.3f;
+  character.projectionAngle = 90;
+
+  SceneObject& arm = authoring.CreateObject("Arm", &root.transform());
+  arm.AddComponent<RigidBody>();
+  auto& configurable = arm.AddComponent<ConfigurableJoint>();
+  configurable.connectedBody = &hips;
+  configurable.secondaryAxis = {0, 0, 1};
+  configurable.xMotion = ConfigurableJointMotion::Locked;
+  configurable.yMotion = ConfigurableJointMotion::Limited;
+  configurable.angularXMotion = ConfigurableJointMotion::Limited;
+  configurable.angularYMotion = ConfigurableJointMotion::Locked;
+  configurable.linearLimit = {0.2f, 0, 0};
+  configurable.lowAngularXLimit = {-50, 0.1f, 0};
+  configurable.highAngularXLimit = {60, 0.2f, 0};
+  configurable.angularYLimit = {10, 0, 0.5f};
+  configurable.angularZLimit = {20, 0, 0.25f};
+  configurable.angularXDrive = {180, 3, 1000, true};
+  configurable.angularYZDrive = {90, 4, 500, false};
+  configurable.targetRotation = Quaternion::AngleAxis(30, Vector3::up());
+  configurable.projectionMode = JointProjectionMode::PositionAndRotation;
+  configurable.projectionDistance = 0.2f;
+  configurable.projectionAngle = 45;
+  configurable.configuredInWorldSpace = true;
+  configurable.breakTorque = 300;
+
+  Json file = SaveObjects({&root}, "Prefab");
+  Scene copy(nullptr, "Copy", false);
+  std::vector<SceneObject*> roots = LoadObjects(copy, file, nullptr, "round trip");
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(SaveObjects(roots, "Prefab"), file);
+
+  auto* hips2 = roots[0]->GetComponent<RigidBody>();
+  ASSERT_NE(hips2, nullptr);
+  EXPECT_FLOAT_EQ(hips2->mass(), 12);
+  EXPECT_FLOAT_EQ(hips2->drag(), 0.5f);
+  EXPECT_FALSE(hips2->useGravity());
+  EXPECT_TRUE(hips2->isKinematic());
+  EXPECT_FALSE(hips2->automaticCenterOfMass());
+  EXPECT_EQ(hips2->centerOfMass(), (Vector3{0, 0.1f, 0}));
+  EXPECT_EQ(hips2->constraints(), RigidbodyConstraints::FreezeRotationY);
+  auto* box2 = roots[0]->GetComponent<BoxCollider>();
+  EXPECT_EQ(box2->excludeLayers, 1u << 9);
+  EXPECT_TRUE(box2->isTrigger);
+
+  auto* character2 = roots[0]->transform().Find("Leg")->object().GetComponent<CharacterJoint>();
+  ASSERT_NE(character2, nullptr);
+  EXPECT_EQ(character2->connectedBody.get(), hips2);
+  EXPECT_EQ(character2->swing2Limit, character.swing2Limit);
+  EXPECT_EQ(character2->twistLimitSpring, character.twistLimitSpring);
+  EXPECT_FLOAT_EQ(character2->breakTorque, std::numeric_limits<float>::max());
+  EXPECT_FALSE(character2->enablePreprocessing);
+  EXPECT_TRUE(character2->enableProjection);
+
+  auto* configurable2 = roots[0]->transform().Find("Arm")->object().GetComponent<ConfigurableJoint>();
+  ASSERT_NE(configurable2, nullptr);
+  EXPECT_EQ(configurable2->angularXDrive, configurable.angularXDrive);
+  EXPECT_EQ(configurable2->angularYZDrive, configurable.angularYZDrive);
+  EXPECT_EQ(configurable2->lowAngularXLimit, configurable.lowAngularXLimit);
+  EXPECT_EQ(configurable2->yMotion, ConfigurableJointMotion::Limited);
+  EXPECT_EQ(configurable2->projectionMode, JointProjectionMode::PositionAndRotation);
+  EXPECT_EQ(configurable2->targetRotation, configurable.targetRotation);
+  EXPECT_FLOAT_EQ(configurable2->breakForce, std::numeric_limits<float>::max());
+}
+
+}  // namespace
