@@ -19,7 +19,8 @@ class PidControlTarget : public engine::Component {
     Base::Fields(v);
     v("pidGains", pidGains);
     v("goal", goal);
-    v("type", type);
+    // "type" names the component itself in scene files.
+    v("controlTargetType", type);
   }
 
   PidControlTargetType Type() const { return type; }

@@ -16,7 +16,8 @@ class PidGoal : public engine::Component {
   template <class V>
   void Fields(V& v) {
     Base::Fields(v);
-    v("type", type);
+    // "type" names the component itself in scene files.
+    v("controlTargetType", type);
     v("isForceReset", isForceReset);
   }
 
