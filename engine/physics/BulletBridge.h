@@ -73,6 +73,7 @@ struct ColliderState {
   Vector3 placedPosition;                     // static: world pose it was placed at
   Quaternion placedRotation;
   bool built = false;
+  bool trigger = false;  // as built
   bool inWorld = false;
   float volume = 0;  // cubic metres, spreads the body's mass over its colliders
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame

@@ -163,8 +163,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   if (!c) return;
   WorldState& s = *state_;
   s.DetachCollider(*c);
-  for (auto it = s.touching.begin(); it != s.touching.end();)
-    it = it->first.first == c->serial || it->first.second == c->serial ? s.touching.erase(it) : std::next(it);
+  s.ForgetPairs(c->serial);
   collider.live_ = nullptr;
   s.colliders.erase(c->serial);
 }
@@ -435,6 +434,7 @@ void WorldState::BuildCollider(ColliderState& c) {
   Vector3 scale = AbsScale(col.transform().lossyScale());
   AppendBytes(c.snapshot, &scale, sizeof scale);
   c.built = true;
+  c.trigger = col.isTrigger;
   Vector3 p = col.shapeParameters();
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
@@ -508,9 +508,16 @@ void WorldState::CheckCollider(ColliderState& c) {
   AppendBytes(now, &scale, sizeof scale);
   if (now == c.snapshot) return;
   BodyState* owner = c.owner;
+  bool wasTrigger = c.trigger;
   DetachCollider(c);
+  if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
   c.owner = owner;
   BuildCollider(c);
+}
+
+void WorldState::ForgetPairs(uint64_t serial) {
+  for (auto it = touching.begin(); it != touching.end();)
+    it = it->first.first == serial || it->first.second == serial ? touching.erase(it) : std::next(it);
 }
 
 void WorldState::RemoveBodyFromWorld(BodyState& b) {

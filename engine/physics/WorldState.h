@@ -61,6 +61,7 @@ struct WorldState {
   void PushJointSettings(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
+  void ForgetPairs(uint64_t colliderSerial);
   void Flush();
 
   void SyncIn();

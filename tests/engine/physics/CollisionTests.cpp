@@ -122,6 +122,22 @@ TEST_F(CollisionTest, ADisabledColliderStopsTouchingAndTouchingAgainBeginsAgain)
   EXPECT_EQ(LogOn(ball).collisions.size(), 2u);
 }
 
+TEST_F(CollisionTest, ChangingAColliderWhileLiveReshapesItAtTheNextStep) {
+  // A ball resting on the floor grows; it then rests on its new radius. Made a trigger, it falls through.
+  Floor();
+  RigidBody& ball = DropBall(0.3f);
+  Steps(30);
+  ASSERT_NEAR(ball.position().y, 0.25f, 0.02f);
+  auto& sphere = *ball.GetComponent<SphereCollider>();
+  sphere.radius = 0.5f;
+  Steps(30);
+  EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);
+  sphere.isTrigger = true;
+  Steps(30);
+  EXPECT_LT(ball.position().y, -0.5f);
+  EXPECT_EQ(LogOn(ball).triggers.size(), 1u);
+}
+
 TEST(ColliderShapes, ClosestPointAndBoundsFollowTheScaledTurnedShape) {
   testing_support::TestEngine t;
   Scene& s = t.scene();

@@ -48,16 +48,24 @@ TEST_F(JointTest, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
 }
 
 TEST_F(JointTest, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {
-  FixedJoint& joint = HangingBox(0);
-  RigidBody& body = *joint.GetComponent<RigidBody>();
-  ContactLog& log = *joint.GetComponent<ContactLog>();
-  Steps(1);
-  ASSERT_EQ(log.jointBreaks.size(), 1u);
-  EXPECT_EQ(body.object().GetComponent<FixedJoint>(), nullptr);  // removed at the end of that frame
-  EXPECT_EQ(world().jointCount(), 0u);
-  Steps(50);
-  EXPECT_EQ(log.jointBreaks.size(), 1u);
-  EXPECT_LT(body.position().y, 1);  // falls freely once broken
+  // Set before the first step, or on a joint that has held for a while (as a dying rider does).
+  for (int heldSteps : {0, 10}) {
+    SCOPED_TRACE(heldSteps);
+    FixedJoint& joint = HangingBox();
+    RigidBody& body = *joint.GetComponent<RigidBody>();
+    ContactLog& log = *joint.GetComponent<ContactLog>();
+    Steps(heldSteps);
+    ASSERT_TRUE(log.jointBreaks.empty());
+    joint.breakForce = 0;
+    Steps(1);
+    ASSERT_EQ(log.jointBreaks.size(), 1u);
+    EXPECT_EQ(body.object().GetComponent<FixedJoint>(), nullptr);  // removed at the end of that frame
+    EXPECT_EQ(world().jointCount(), 0u);
+    Steps(50);
+    EXPECT_EQ(log.jointBreaks.size(), 1u);
+    EXPECT_LT(body.position().y, 1);  // falls freely once broken
+    scene().DestroyNow(body.object());
+  }
 }
 
 TEST_F(JointTest, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
