@@ -42,9 +42,10 @@ struct AttributionConfig {
 /// One event identified by its token, with optional revenue and callback parameters.
 struct AttributionEvent {
   explicit AttributionEvent(std::optional<std::string> eventToken) : token(std::move(eventToken)) {}
-  void SetRevenue(double amount, std::optional<std::string> currencyCode) {
+  void SetRevenue(double amount, const std::optional<std::string>& currencyCode) {
     revenue = amount;
-    currency = std::move(currencyCode);
+    if (currencyCode) currency.emplace(*currencyCode);
+    else currency.reset();
   }
   void AddCallbackParameter(std::string key, std::string value) {
     callbackParameters.emplace_back(std::move(key), std::move(value));

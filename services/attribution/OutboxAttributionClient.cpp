@@ -65,24 +65,33 @@ void OutboxAttributionClient::CheckForNewAttStatus() { Store(engine::Json{{"kind
 
 void OutboxAttributionClient::Store(const engine::Json& package) {
   const std::string line = package.dump();
-  if (!outboxText_) {
-    outboxText_ = engine::ReadFileText(outboxFile_).value_or("");
-    if (!outboxText_->empty() && outboxText_->back() != '\n') *outboxText_ += '\n';
-  }
-  *outboxText_ += line;
-  *outboxText_ += '\n';
+  pending_ += line;
+  pending_ += '\n';
   // The whole outbox is rewritten through a temporary file and a rename, so a crash
-  // leaves the previous outbox or the new one, never a torn line. A failed write keeps
-  // the package in memory; the next write carries it.
+  // leaves the previous outbox or the new one, never a torn line. An outbox that cannot
+  // be read is never overwritten, and a failed write keeps its packages in memory for
+  // the next one.
   try {
-    engine::WriteFileAtomic(outboxFile_, *outboxText_);
+    if (!outboxText_) outboxText_ = ReadOutbox();
+    engine::WriteFileAtomic(outboxFile_, *outboxText_ + pending_);
+    *outboxText_ += pending_;
+    pending_.clear();
   } catch (const std::exception& error) {
-    engine::Log::Exception(fmt::format("[Attribution] The outbox {} could not be written ({}); the package is "
+    engine::Log::Exception(fmt::format("[Attribution] The outbox {} could not be written ({}); its packages are "
                                        "kept in memory for the next write",
                                        outboxFile_.string(), error.what()));
   }
   engine::Log::Info("[Attribution] {0}", line);
   if (transport_) transport_->Deliver(line);
+}
+
+std::string OutboxAttributionClient::ReadOutbox() const {
+  std::error_code ec;
+  if (!std::filesystem::exists(outboxFile_, ec) && !ec) return std::string();
+  std::optional<std::string> text = engine::ReadFileText(outboxFile_);
+  if (!text) throw std::runtime_error("the existing outbox cannot be read");
+  if (!text->empty() && text->back() != '\n') *text += '\n';
+  return *text;
 }
 
 }  // namespace services

@@ -38,10 +38,14 @@ class OutboxAttributionClient : public AttributionClient {
 
  private:
   void Store(const engine::Json& package);
+  /// The outbox as it stands on disk; throws when it exists but cannot be read.
+  std::string ReadOutbox() const;
 
   std::filesystem::path outboxFile_;
   /// The whole outbox as written; read once, so earlier runs' packages are kept.
   std::optional<std::string> outboxText_;
+  /// Packages not yet written.
+  std::string pending_;
   std::shared_ptr<AttributionTransport> transport_;
 };
 
