@@ -1,0 +1,37 @@
+#include "game/combat/CavalryManBase.h"
+
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/data/AuthoringCommands.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneObject.h"
+
+namespace NewGame {
+
+NG_REGISTER(DedazaVaduderMan)
+
+void CavalryManBase::setExcludeCollision() {
+  const uint32_t horseLayer = 1u << engine::Layers::NameToLayer("HorsePhysics");
+  colliders.clear();
+  for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>()) {
+    collider->excludeLayers = horseLayer;
+    colliders.emplace_back(collider);
+  }
+}
+
+namespace {
+
+const engine::AuthoringCommandRegistrar<> setExcludeCollisionCommand(
+    "set exclude collision", [](engine::SceneObject& target) {
+      auto* man = target.GetComponent<CavalryManBase>();
+      if (!man) {
+        engine::Log::Error("set exclude collision: {0} has no rider component", target.HierarchyPath());
+        return false;
+      }
+      man->setExcludeCollision();
+      return true;
+    });
+
+}  // namespace
+
+}  // namespace NewGame
