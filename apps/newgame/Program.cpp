@@ -5,11 +5,13 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -26,6 +28,7 @@ struct Options {
   std::string resources;
   std::string record;
   std::string replay;
+  std::string screenshot;
   int width = 1080;
   int height = 1920;
 };
@@ -59,6 +62,7 @@ int RunProgram(int argc, char** argv) {
   app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
       ->check(CLI::ExistingFile)
       ->excludes("--record");
+  app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
   app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
   app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
   try {
@@ -85,6 +89,11 @@ int RunProgram(int argc, char** argv) {
     options.bot = header.options.value("bot", false);
   }
 
+  if (!options.screenshot.empty() && options.headless) {
+    std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
+    return 2;
+  }
+
   engine::EngineConfig config;
   config.resourceRoot =
       options.resources.empty() ? DefaultResourceRoot(argv[0]) : std::filesystem::path(options.resources);
@@ -106,11 +115,13 @@ int RunProgram(int argc, char** argv) {
     clock = std::make_unique<engine::WallClock>();
   }
   std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::SceneRenderer> renderer;
   if (!options.headless) {
     window = engine::Window::Open("NewGame", options.width / 2, options.height / 2);
     if (!window) return 1;
     config.screenWidth = window->width();
     config.screenHeight = window->height();
+    renderer = engine::SceneRenderer::Create(config.resourceRoot);
   }
   engine::Engine engine(config, std::move(clock));
 
@@ -128,7 +139,10 @@ int RunProgram(int argc, char** argv) {
   if (window) {
     engine.SetAudioOutput(engine::AudioOutput::Open());
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
-    engine.onDraw = [&](engine::Engine&) { window->Present(); };
+    engine.onDraw = [&](engine::Engine& e) {
+      if (renderer) renderer->Draw(e, window->width(), window->height());
+      window->Present();
+    };
   }
   if (replay) {
     engine.onPoll = [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); };
@@ -149,6 +163,12 @@ int RunProgram(int argc, char** argv) {
     if (engine.time().time + 1e-9 >= limit) break;
   }
   if (recorder) recorder->Finish();
+  if (!options.screenshot.empty()) {
+    // Draw the final state once more and read it before it is shown.
+    if (!renderer) return 1;
+    renderer->Draw(engine, window->width(), window->height());
+    if (!renderer->SaveScreenshot(options.screenshot, window->width(), window->height())) return 1;
+  }
   engine.preferences().Save();
   return engine.quitRequested() ? engine.exitCode() : 0;
 }

@@ -1,0 +1,9 @@
+# The game in a window (the offscreen video driver draws without a display).
+add_test(NAME program.window_run_writes_a_screenshot
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DDATA=${CMAKE_CURRENT_BINARY_DIR}/window-data
+    -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/window-shot.png -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ScreenshotCheck.cmake)
+add_test(NAME program.screenshot_needs_a_window
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> "-DARGS=--headless;--screenshot;x.png" -DEXPECT_CODE=2
+    "-DEXPECT_REGEX=needs a window" -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/RunAndCheck.cmake)
+set_tests_properties(program.window_run_writes_a_screenshot program.screenshot_needs_a_window
+  PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
