@@ -941,7 +941,7 @@ void WorldState::ReportContacts() {
         btVector3 normal = swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
         btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
         impulse += normal * pt->getAppliedImpulse();
-        relative = velocityAt(f.b, point) - velocityAt(f.a, point);
+        if (e.forA.contacts.empty()) relative = velocityAt(f.b, point) - velocityAt(f.a, point);
         e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), f.a->collider, f.b->collider});
         e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), f.b->collider, f.a->collider});
       }

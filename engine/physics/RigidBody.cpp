@@ -18,9 +18,10 @@ NG_REGISTER(RigidBody)
 
 namespace {
 
-bool Refuse(const RigidBody& body, const char* what) {
-  Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", body.object().HierarchyPath(), what);
-  return true;
+// Values from game code are checked where they enter: a NaN must never reach Bullet.
+bool Finite(const RigidBody& body, bool finite, const char* what) {
+  if (!finite) Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", body.object().HierarchyPath(), what);
+  return finite;
 }
 
 }  // namespace
@@ -47,13 +48,13 @@ void RigidBody::SetMass(float kilograms) {
 }
 
 void RigidBody::SetDrag(float perSecond) {
-  if (!std::isfinite(perSecond) && Refuse(*this, "a drag")) return;
+  if (!Finite(*this, std::isfinite(perSecond), "a drag")) return;
   drag_ = std::max(perSecond, 0.0f);
   if (live_) live_->PushMaterial();
 }
 
 void RigidBody::SetAngularDrag(float perSecond) {
-  if (!std::isfinite(perSecond) && Refuse(*this, "an angular drag")) return;
+  if (!Finite(*this, std::isfinite(perSecond), "an angular drag")) return;
   angularDrag_ = std::max(perSecond, 0.0f);
   if (live_) live_->PushMaterial();
 }
@@ -87,7 +88,7 @@ Vector3 RigidBody::centerOfMass() const {
 }
 
 void RigidBody::SetCenterOfMass(Vector3 local) {
-  if (!IsFinite(local) && Refuse(*this, "a centre of mass")) return;
+  if (!Finite(*this, IsFinite(local), "a centre of mass")) return;
   centerOfMass_ = local;
   automaticCenterOfMass_ = false;
   if (live_) live_->shapeDirty = true;
@@ -105,7 +106,7 @@ Vector3 RigidBody::worldCenterOfMass() const {
 }
 
 void RigidBody::SetMaxAngularVelocity(float radiansPerSecond) {
-  if (!std::isfinite(radiansPerSecond) && Refuse(*this, "a maximum angular velocity")) return;
+  if (!Finite(*this, std::isfinite(radiansPerSecond), "a maximum angular velocity")) return;
   maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
 }
 
@@ -119,7 +120,7 @@ Vector3 RigidBody::position() const { return live_ ? live_->ObjectPosition() : t
 Quaternion RigidBody::rotation() const { return live_ ? live_->ObjectRotation() : transform().rotation(); }
 
 void RigidBody::SetPosition(Vector3 world) {
-  if (!IsFinite(world) && Refuse(*this, "a position")) return;
+  if (!Finite(*this, IsFinite(world), "a position")) return;
   if (!live_) {
     transform().SetPosition(world);
     return;
@@ -133,7 +134,7 @@ void RigidBody::SetPosition(Vector3 world) {
 }
 
 void RigidBody::SetRotation(Quaternion world) {
-  if (!IsFinite(world) && Refuse(*this, "a rotation")) return;
+  if (!Finite(*this, IsFinite(world), "a rotation")) return;
   world = world.normalized();
   if (!live_) {
     transform().SetRotation(world);
@@ -150,7 +151,7 @@ void RigidBody::SetRotation(Quaternion world) {
 Vector3 RigidBody::velocity() const { return live_ ? FromBt(live_->rb->getLinearVelocity()) : velocity_; }
 
 void RigidBody::SetVelocity(Vector3 v) {
-  if (!IsFinite(v) && Refuse(*this, "a velocity")) return;
+  if (!Finite(*this, IsFinite(v), "a velocity")) return;
   velocity_ = v;
   if (live_) {
     live_->rb->setLinearVelocity(ToBt(v));
@@ -163,7 +164,7 @@ Vector3 RigidBody::angularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(Vector3 w) {
-  if (!IsFinite(w) && Refuse(*this, "an angular velocity")) return;
+  if (!Finite(*this, IsFinite(w), "an angular velocity")) return;
   angularVelocity_ = w;
   if (live_) {
     live_->rb->setAngularVelocity(ToBt(w));
@@ -177,7 +178,7 @@ Vector3 RigidBody::GetPointVelocity(Vector3 worldPoint) const {
 }
 
 void RigidBody::AddForce(Vector3 force, ForceMode mode) {
-  if (!IsFinite(force) && Refuse(*this, "a force")) return;
+  if (!Finite(*this, IsFinite(force), "a force")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 f = ToBt(force);
@@ -191,7 +192,7 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (!IsFinite(torque) && Refuse(*this, "a torque")) return;
+  if (!Finite(*this, IsFinite(torque), "a torque")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 t = ToBt(torque);
@@ -210,7 +211,7 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
-  if ((!IsFinite(force) || !IsFinite(worldPosition)) && Refuse(*this, "a force or its point")) return;
+  if (!Finite(*this, IsFinite(force) && IsFinite(worldPosition), "a force or its point")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 r = ToBt(worldPosition) - rb.getCenterOfMassPosition();
@@ -229,7 +230,7 @@ void RigidBody::AddRelativeForce(Vector3 localForce, ForceMode mode) {
 }
 
 void RigidBody::MovePosition(Vector3 world) {
-  if (!IsFinite(world) && Refuse(*this, "a target position")) return;
+  if (!Finite(*this, IsFinite(world), "a target position")) return;
   if (!live_) {
     transform().SetPosition(world);
     return;
@@ -239,7 +240,7 @@ void RigidBody::MovePosition(Vector3 world) {
 }
 
 void RigidBody::MoveRotation(Quaternion world) {
-  if (!IsFinite(world) && Refuse(*this, "a target rotation")) return;
+  if (!Finite(*this, IsFinite(world), "a target rotation")) return;
   if (!live_) {
     transform().SetRotation(world.normalized());
     return;
