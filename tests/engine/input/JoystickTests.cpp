@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using engine::Joystick;
 using engine::PointerEvent;
@@ -24,6 +25,7 @@ struct ValueCase {
   bool snapHorizontal, snapVertical;
   Vector2 pushed;
   Vector2 expected;
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class JoystickValues : public ::testing::TestWithParam<ValueCase> {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using engine::LogLevel;
 using engine::RigidBody;
@@ -47,6 +48,7 @@ struct DriftCase {
   const char* name;
   Vector3 drift;  // from the slot
   bool putBack;
+  friend void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PositionAnchorDrift : public PositionAnchorTest, public ::testing::WithParamInterface<DriftCase> {};

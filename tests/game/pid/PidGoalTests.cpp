@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using engine::RigidBody;
 using engine::Vector3;
 using NewGame::PidControlTarget;
@@ -114,6 +116,7 @@ struct PinCase {
   bool isForceReset;
   float parentHeight;
   float expectedHeight;
+  friend void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PidGoalPushedDown : public PidGoalTest, public ::testing::WithParamInterface<PinCase> {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using engine::RigidBody;
 using engine::Vector2;
@@ -135,6 +136,7 @@ struct OppositeCase {
   Vector2 first;  // sets the current heading
   Vector2 second;
   float expected;
+  friend void PrintTo(const OppositeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PidManagerOpposite : public PidManagerTurn, public ::testing::WithParamInterface<OppositeCase> {};
