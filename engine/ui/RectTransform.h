@@ -22,7 +22,9 @@ struct Rect {
 
 /// The transform of an interface element: a rectangle placed by anchors in its parent's rectangle.
 /// The local position is the pivot's place in the parent's local space and is what files save as
-/// "position"; the anchored position is the pivot's offset from the anchor reference point.
+/// "position"; the anchored position is the pivot's offset from the anchor reference point. A file
+/// keeps the sizes it was laid out with (a canvas's too), so its positions mean the same on loading;
+/// later size changes keep every anchored position.
 class RectTransform : public Transform {
   NG_OBJECT(RectTransform, Transform)
   template <class V>
