@@ -1,5 +1,6 @@
 #include "game/anchor/PositionAnchor.h"
 
+#include "engine/data/SceneFile.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
 #include "tests/support/TestEngine.h"
@@ -298,6 +299,36 @@ TEST_F(PositionAnchorTest, DebugDrawingShowsTheSlotsRangesAndStrays) {
   anchor.DrawDebug(off, true);
   EXPECT_TRUE(off.spheres().empty());
   EXPECT_TRUE(off.lines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PositionAnchorFile, LoadsItsBodiesAndSettingsFromAFileAndSavesThemBack) {
+  QuietLog log;
+  TestEngine t;
+  const auto file = engine::Json::parse(R"({"type": "Prefab", "objects": [{"name": "Rider",
+    "components": [{"type": "PositionAnchor", "repositionDistance": 1.5, "ignoreRepositionForIndices": [1],
+      "rigidbodiesToAnchor": [{"AnchorRigidbody": "Rider/Horse#RigidBody"}, {"AnchorRigidbody": null},
+                              {"AnchorRigidbody": "Rider/Man#RigidBody", "IsRepositionSkip": true}]}],
+    "children": [{"name": "Horse", "position": [0, 0, 1], "components": [{"type": "RigidBody", "useGravity": false}]},
+                 {"name": "Man", "position": [0, 1, 0], "components": [{"type": "RigidBody", "useGravity": false}]}]}]})");
+  auto roots = engine::LoadObjects(t.scene(), file, nullptr, "rider test");
+  ASSERT_EQ(roots.size(), 1u);
+  t.StepFrames(1);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "[PositionAnchor] Rider: Initialized with 2 Rigidbodies"));
+
+  auto* anchor = roots[0]->GetComponent<PositionAnchor>();
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->repositionDistance, 1.5f);
+  EXPECT_EQ(anchor->ignoreRepositionForIndices, std::vector<int>{1});
+  const engine::Json saved = engine::SaveObjects(roots, "Prefab");
+  const engine::Json& entries = saved["objects"][0]["components"][0]["rigidbodiesToAnchor"];
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0]["AnchorRigidbody"], "Rider/Horse#RigidBody");
+  EXPECT_TRUE(entries[1]["AnchorRigidbody"].is_null());
+  EXPECT_EQ(entries[2]["AnchorRigidbody"], "Rider/Man#RigidBody");
 }
 
 }  // namespace
