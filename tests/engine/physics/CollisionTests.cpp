@@ -10,7 +10,7 @@ namespace {
 constexpr int kRagdollLayer = 8;
 constexpr int kGroundLayer = 11;
 
-class CollisionTest : public PhysicsTest {
+class PhysicsCollision : public PhysicsTest {
  protected:
   // A 0.25 m ball dropped from 2 m onto the floor; it comes to rest on it.
   RigidBody& DropBall(float height = 2) {
@@ -22,7 +22,7 @@ class CollisionTest : public PhysicsTest {
   ContactLog& LogOn(Component& c) { return *c.object().GetComponent<ContactLog>(); }
 };
 
-TEST_F(CollisionTest, ASolidCollisionBeginsOnceWithItsSpeedAndNormal) {
+TEST_F(PhysicsCollision, ASolidCollisionBeginsOnceWithItsSpeedAndNormal) {
   BoxCollider& floor = Floor();
   floor.object().AddComponent<ContactLog>();
   RigidBody& ball = DropBall();
@@ -51,7 +51,7 @@ TEST_F(CollisionTest, ASolidCollisionBeginsOnceWithItsSpeedAndNormal) {
   EXPECT_NEAR(seenByFloor.relativeVelocity.magnitude(), impact, 0.25f);
 }
 
-TEST_F(CollisionTest, ATriggerReportsItsOverlapOnceAndStopsNothing) {
+TEST_F(PhysicsCollision, ATriggerReportsItsOverlapOnceAndStopsNothing) {
   SceneObject& gate = Object("Gate", {0, 1, 0});
   BoxCollider& volume = Box(gate, {2, 0.5f, 2});
   volume.isTrigger = true;
@@ -66,7 +66,7 @@ TEST_F(CollisionTest, ATriggerReportsItsOverlapOnceAndStopsNothing) {
   EXPECT_TRUE(gateLog.collisions.empty());
 }
 
-TEST_F(CollisionTest, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) {
+TEST_F(PhysicsCollision, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) {
   enum class Filter { Matrix, Exclude };
   for (Filter filter : {Filter::Matrix, Filter::Exclude}) {
     testing_support::TestEngine engine{kStep};
@@ -95,7 +95,7 @@ TEST_F(CollisionTest, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) {
   }
 }
 
-TEST_F(CollisionTest, AColliderOnAChildReportsToItsObjectAndToTheBodysObject) {
+TEST_F(PhysicsCollision, AColliderOnAChildReportsToItsObjectAndToTheBodysObject) {
   Floor();
   RigidBody& body = Body("Rider", {0, 2, 0});
   ContactLog& bodyLog = body.object().AddComponent<ContactLog>();
@@ -108,7 +108,7 @@ TEST_F(CollisionTest, AColliderOnAChildReportsToItsObjectAndToTheBodysObject) {
   EXPECT_NEAR(foot.transform().position().y, 0.25f, 0.02f);
 }
 
-TEST_F(CollisionTest, ADisabledColliderStopsTouchingAndTouchingAgainBeginsAgain) {
+TEST_F(PhysicsCollision, ADisabledColliderStopsTouchingAndTouchingAgainBeginsAgain) {
   Floor();
   RigidBody& ball = DropBall(0.3f);
   Steps(20);
@@ -122,7 +122,7 @@ TEST_F(CollisionTest, ADisabledColliderStopsTouchingAndTouchingAgainBeginsAgain)
   EXPECT_EQ(LogOn(ball).collisions.size(), 2u);
 }
 
-TEST_F(CollisionTest, ChangingAColliderWhileLiveReshapesItAtTheNextStep) {
+TEST_F(PhysicsCollision, ChangingAColliderWhileLiveReshapesItAtTheNextStep) {
   // A ball resting on the floor grows; it then rests on its new radius. Made a trigger, it falls through.
   Floor();
   RigidBody& ball = DropBall(0.3f);
@@ -138,7 +138,7 @@ TEST_F(CollisionTest, ChangingAColliderWhileLiveReshapesItAtTheNextStep) {
   EXPECT_EQ(LogOn(ball).triggers.size(), 1u);
 }
 
-TEST(ColliderShapes, ClosestPointAndBoundsFollowTheScaledTurnedShape) {
+TEST(PhysicsColliderShapes, ClosestPointAndBoundsFollowTheScaledTurnedShape) {
   testing_support::TestEngine t;
   Scene& s = t.scene();
   SceneObject& o = s.CreateObject("Shape");

@@ -10,7 +10,7 @@ using namespace physics_tests;
 
 namespace {
 
-class JointTest : public PhysicsTest {
+class PhysicsJoint : public PhysicsTest {
  protected:
   // A 1 kg box hanging in the air, held to the world at its own centre.
   FixedJoint& HangingBox(float breakForce = std::numeric_limits<float>::max()) {
@@ -37,7 +37,7 @@ class JointTest : public PhysicsTest {
   float SwingDegrees(RigidBody& bar) { return Quaternion::Angle(Quaternion::identity(), bar.rotation()); }
 };
 
-TEST_F(JointTest, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
+TEST_F(PhysicsJoint, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
   FixedJoint& joint = HangingBox();
   RigidBody& body = *joint.GetComponent<RigidBody>();
   Steps(50);
@@ -47,7 +47,7 @@ TEST_F(JointTest, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
   EXPECT_TRUE(joint.GetComponent<ContactLog>()->jointBreaks.empty());
 }
 
-TEST_F(JointTest, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {
+TEST_F(PhysicsJoint, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {
   // Set before the first step, or on a joint that has held for a while (as a dying rider does).
   for (int heldSteps : {0, 10}) {
     SCOPED_TRACE(heldSteps);
@@ -68,7 +68,7 @@ TEST_F(JointTest, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {
   }
 }
 
-TEST_F(JointTest, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
+TEST_F(PhysicsJoint, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
   // The hanging box weighs 9.81 N.
   struct Case {
     float breakForce;
@@ -89,7 +89,7 @@ TEST_F(JointTest, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
   }
 }
 
-TEST_F(JointTest, APositionSpringTurnsAFreeBodyToTheTargetRotation) {
+TEST_F(PhysicsJoint, APositionSpringTurnsAFreeBodyToTheTargetRotation) {
   // Gravity off, angles free: the drive alone turns the body. The body ends up turned by the
   // inverse of the target, expressed in the joint frame (here the body's own frame).
   const Quaternion targets[] = {Quaternion::AngleAxis(40, Vector3::up()),
@@ -111,7 +111,7 @@ TEST_F(JointTest, APositionSpringTurnsAFreeBodyToTheTargetRotation) {
   }
 }
 
-TEST_F(JointTest, WithoutASpringTheDrivenBodyHangsLimp) {
+TEST_F(PhysicsJoint, WithoutASpringTheDrivenBodyHangsLimp) {
   // The bar starts level. With a spring holding the starting pose it stays level;
   // with spring 0 it swings down under gravity.
   // Only the spring goes to zero, as a limp ragdoll has it; the damper stays and settles the swing.
@@ -126,7 +126,7 @@ TEST_F(JointTest, WithoutASpringTheDrivenBodyHangsLimp) {
   EXPECT_NEAR(SwingDegrees(*held.GetComponent<RigidBody>()), 90, 10);  // hanging straight down
 }
 
-TEST_F(JointTest, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
+TEST_F(PhysicsJoint, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
   struct Case {
     ConfigurableJointMotion motion;
     float maxSwing;  // degrees over the whole run
@@ -158,7 +158,7 @@ TEST_F(JointTest, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
   }
 }
 
-TEST_F(JointTest, ACharacterJointKeepsItsBodyOnTheAnchorWithinItsSwingLimits) {
+TEST_F(PhysicsJoint, ACharacterJointKeepsItsBodyOnTheAnchorWithinItsSwingLimits) {
   RigidBody& upper = Body("Upper", {0, 2, 0});
   upper.SetIsKinematic(true);
   Box(upper.object(), {0.2f, 0.2f, 0.2f});
@@ -178,7 +178,7 @@ TEST_F(JointTest, ACharacterJointKeepsItsBodyOnTheAnchorWithinItsSwingLimits) {
   EXPECT_NEAR(joint.connectedAnchor.x, 0, 1e-5f);  // worked out from the pose when built
 }
 
-TEST_F(JointTest, ChangingATargetRotationWhileLiveTurnsTheBodyAgain) {
+TEST_F(PhysicsJoint, ChangingATargetRotationWhileLiveTurnsTheBodyAgain) {
   ConfigurableJoint& joint = Bar();
   RigidBody& bar = *joint.GetComponent<RigidBody>();
   bar.SetUseGravity(false);

@@ -68,7 +68,7 @@ TEST(PhysicsWorld, TwoRunsOfTheSameSceneAgreeBitForBit) {
   EXPECT_NE(first[7 * 6 + 1], 4.0f);
 }
 
-class PhysicsSettingsTest : public ::testing::Test {
+class PhysicsSettingsAsset : public ::testing::Test {
  protected:
   void TearDown() override { Layers::Reset(); }
   testing_support::TempDir resources;
@@ -78,7 +78,7 @@ class PhysicsSettingsTest : public ::testing::Test {
   }
 };
 
-TEST_F(PhysicsSettingsTest, TheWorldReadsLayerNamesAndItsMatrixFromTheDataAsset) {
+TEST_F(PhysicsSettingsAsset, TheWorldReadsLayerNamesAndItsMatrixFromTheDataAsset) {
   std::string masks;
   for (int i = 0; i < 32; ++i) masks += (i ? "," : "") + std::to_string(i == 8 ? 0xFFFFFFFFu & ~(1u << 11) : 0xFFFFFFFFu);
   std::string names = "\"Default\"";
@@ -93,7 +93,7 @@ TEST_F(PhysicsSettingsTest, TheWorldReadsLayerNamesAndItsMatrixFromTheDataAsset)
   EXPECT_EQ(Layers::NameToLayer("RagdollPhysics"), 8);  // empty names keep the built-in ones
 }
 
-TEST_F(PhysicsSettingsTest, AMissingOrDamagedAssetGivesEveryLayerPairWithAWarning) {
+TEST_F(PhysicsSettingsAsset, AMissingOrDamagedAssetGivesEveryLayerPairWithAWarning) {
   for (bool damaged : {false, true}) {
     if (damaged) Write("{\"type\": \"PhysicsSettings\", \"layerCollisionMasks\": [1, 2");
     testing_support::QuietLog log;

@@ -8,9 +8,9 @@ using namespace physics_tests;
 
 namespace {
 
-using RigidBodyTest = PhysicsTest;
+using PhysicsRigidBody = PhysicsTest;
 
-TEST_F(RigidBodyTest, AFreeBodyFallsOneSecondAsSemiImplicitEulerPredicts) {
+TEST_F(PhysicsRigidBody, AFreeBodyFallsOneSecondAsSemiImplicitEulerPredicts) {
   // A dropped body. The loop's integrator (velocity first, then position) puts it
   // g·dt²·N(N+1)/2 below its start after N steps: ½gt² plus g·t·dt/2.
   RigidBody& body = Body("Ball", {0, 100, 0});
@@ -25,7 +25,7 @@ TEST_F(RigidBodyTest, AFreeBodyFallsOneSecondAsSemiImplicitEulerPredicts) {
   EXPECT_FLOAT_EQ(body.transform().position().y, body.position().y);
 }
 
-TEST_F(RigidBodyTest, EachForceModeChangesVelocityByItsOwnRule) {
+TEST_F(PhysicsRigidBody, EachForceModeChangesVelocityByItsOwnRule) {
   // Gravity off; one step of each mode on bodies of several masses.
   struct Case {
     ForceMode mode;
@@ -57,7 +57,7 @@ TEST_F(RigidBodyTest, EachForceModeChangesVelocityByItsOwnRule) {
   }
 }
 
-TEST_F(RigidBodyTest, AForceActsForOneStepOnly) {
+TEST_F(PhysicsRigidBody, AForceActsForOneStepOnly) {
   RigidBody& body = Body("Body", {0, 0, 0}, 2);
   body.SetUseGravity(false);
   body.AddForce({4, 0, 0});
@@ -65,7 +65,7 @@ TEST_F(RigidBodyTest, AForceActsForOneStepOnly) {
   EXPECT_NEAR(body.velocity().x, 4 / 2.0f * kStep, 1e-6f);
 }
 
-TEST_F(RigidBodyTest, AngularVelocityChangeTurnsTheBodyAtThatRate) {
+TEST_F(PhysicsRigidBody, AngularVelocityChangeTurnsTheBodyAtThatRate) {
   RigidBody& body = Body("Spinner", {0, 0, 0});
   Box(body.object(), {1, 1, 1});
   body.SetUseGravity(false);
@@ -76,7 +76,7 @@ TEST_F(RigidBodyTest, AngularVelocityChangeTurnsTheBodyAtThatRate) {
   EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), body.rotation()), Rad2Deg * 2 * 10 * kStep, 0.01f);
 }
 
-TEST_F(RigidBodyTest, MovePositionTakesEffectOnlyAtTheNextStep) {
+TEST_F(PhysicsRigidBody, MovePositionTakesEffectOnlyAtTheNextStep) {
   RigidBody& body = Body("Mover", {0, 0, 0});
   body.SetUseGravity(false);
   body.MovePosition({3, 1, 0});
@@ -88,7 +88,7 @@ TEST_F(RigidBodyTest, MovePositionTakesEffectOnlyAtTheNextStep) {
   EXPECT_NEAR(body.transform().position().x, 3, 1e-5f);
 }
 
-TEST_F(RigidBodyTest, AKinematicBodyMovedByMovePositionCarriesTheSweepVelocity) {
+TEST_F(PhysicsRigidBody, AKinematicBodyMovedByMovePositionCarriesTheSweepVelocity) {
   RigidBody& body = Body("Platform", {0, 0, 0});
   body.SetIsKinematic(true);
   Steps(1);
@@ -99,7 +99,7 @@ TEST_F(RigidBodyTest, AKinematicBodyMovedByMovePositionCarriesTheSweepVelocity) 
   EXPECT_NEAR(body.velocity().x, 0.1f / kStep, 1e-3f);
 }
 
-TEST_F(RigidBodyTest, SettingPositionTeleportsAtOnceAndKeepsVelocity) {
+TEST_F(PhysicsRigidBody, SettingPositionTeleportsAtOnceAndKeepsVelocity) {
   RigidBody& body = Body("Jumper", {0, 0, 0});
   body.SetUseGravity(false);
   body.SetVelocity({1, 0, 0});
@@ -111,7 +111,7 @@ TEST_F(RigidBodyTest, SettingPositionTeleportsAtOnceAndKeepsVelocity) {
   EXPECT_NEAR(body.position().y, 5, 1e-6f);
 }
 
-TEST_F(RigidBodyTest, MovingTheTransformTeleportsTheBodyAtTheNextStep) {
+TEST_F(PhysicsRigidBody, MovingTheTransformTeleportsTheBodyAtTheNextStep) {
   RigidBody& body = Body("Moved", {0, 0, 0});
   body.SetUseGravity(false);
   Steps(1);
@@ -123,7 +123,7 @@ TEST_F(RigidBodyTest, MovingTheTransformTeleportsTheBodyAtTheNextStep) {
   EXPECT_NEAR(Quaternion::Angle(body.rotation(), Quaternion::AngleAxis(90, Vector3::up())), 0, 0.05f);
 }
 
-TEST_F(RigidBodyTest, DragSlowsABodyByOneOverOnePlusDragTimesStepEachStep) {
+TEST_F(PhysicsRigidBody, DragSlowsABodyByOneOverOnePlusDragTimesStepEachStep) {
   RigidBody& body = Body("Slowed", {0, 0, 0});
   body.SetUseGravity(false);
   body.SetDrag(2);
@@ -132,7 +132,7 @@ TEST_F(RigidBodyTest, DragSlowsABodyByOneOverOnePlusDragTimesStepEachStep) {
   EXPECT_NEAR(body.velocity().x, std::pow(1 / (1 + 2 * kStep), 25.0f), 1e-4f);
 }
 
-TEST_F(RigidBodyTest, ValuesThatAreNotFiniteAreRefusedWithAWarning) {
+TEST_F(PhysicsRigidBody, ValuesThatAreNotFiniteAreRefusedWithAWarning) {
   testing_support::QuietLog log;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   RigidBody& body = Body("Guarded", {0, 0, 0});
@@ -151,14 +151,14 @@ TEST_F(RigidBodyTest, ValuesThatAreNotFiniteAreRefusedWithAWarning) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "[RigidBody] Guarded: ignored a velocity that is not finite"));
 }
 
-TEST_F(RigidBodyTest, ABodyWithoutAColliderFallsThroughTheFloor) {
+TEST_F(PhysicsRigidBody, ABodyWithoutAColliderFallsThroughTheFloor) {
   Floor();
   RigidBody& goal = Body("Goal", {0, 1, 0});
   Steps(50);
   EXPECT_LT(goal.position().y, -3);
 }
 
-TEST_F(RigidBodyTest, NestedBodiesEachKeepTheirOwnWorldPose) {
+TEST_F(PhysicsRigidBody, NestedBodiesEachKeepTheirOwnWorldPose) {
   // A child body under a falling parent body falls with the same law, not twice as fast:
   // the parent's pose is written first and the child's world pose after it.
   RigidBody& parent = Body("Parent", {0, 50, 0});
@@ -170,7 +170,7 @@ TEST_F(RigidBodyTest, NestedBodiesEachKeepTheirOwnWorldPose) {
   EXPECT_NEAR(child.velocity().y, parent.velocity().y, 1e-4f);
 }
 
-TEST_F(RigidBodyTest, ACompoundBodyHasItsMassCentreBetweenItsColliders) {
+TEST_F(PhysicsRigidBody, ACompoundBodyHasItsMassCentreBetweenItsColliders) {
   // Two boxes on children, one twice the volume of the other, 3 m apart.
   RigidBody& body = Body("Compound", {0, 0, 0});
   body.SetUseGravity(false);
@@ -181,7 +181,7 @@ TEST_F(RigidBodyTest, ACompoundBodyHasItsMassCentreBetweenItsColliders) {
   EXPECT_NEAR(body.worldCenterOfMass().x, 0.5f, 1e-5f);
 }
 
-TEST_F(RigidBodyTest, ClosestPointLiesOnTheNearestColliderOfTheBody) {
+TEST_F(PhysicsRigidBody, ClosestPointLiesOnTheNearestColliderOfTheBody) {
   RigidBody& body = Body("Compound", {0, 0, 0});
   Box(body.object(), {1, 1, 1});
   Ball(Object("Head", {0, 3, 0}, &body.transform()), 0.5f);
