@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using engine::Vector3;
 using NewGame::PidGains;
@@ -13,6 +14,7 @@ namespace {
 struct NormaliseCase {
   float p, i, d;
   float baseP, baseI, baseD, multiplier;
+  friend void PrintTo(const NormaliseCase& c, std::ostream* os) { *os << c.p << ", " << c.i << ", " << c.d; }
 };
 
 class PidGainsNormalising : public ::testing::TestWithParam<NormaliseCase> {};
