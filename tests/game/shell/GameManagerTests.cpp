@@ -346,6 +346,8 @@ struct UnusableTable {
   std::vector<std::string> errors;
 };
 
+void PrintTo(const UnusableTable& table, std::ostream* out) { *out << table.name; }
+
 class GameLoopWithoutLevels : public GameLoop, public ::testing::WithParamInterface<UnusableTable> {};
 
 TEST_P(GameLoopWithoutLevels, EndsTheLoopOnItsErrorLinesAndStopsTheHeadlessRunWithCodeOne) {
