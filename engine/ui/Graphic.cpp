@@ -15,11 +15,6 @@ void UIMesh::AddQuad(const UIVertex& bl, const UIVertex& tl, const UIVertex& tr,
   indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
 }
 
-RectTransform& EnsureRectTransform(SceneObject& object) {
-  if (auto* rect = dynamic_cast<RectTransform*>(&object.transform())) return *rect;
-  return object.AddComponent<RectTransform>();
-}
-
 void Graphic::Wake() { EnsureRectTransform(object()); }
 
 RectTransform& Graphic::rectTransform() const { return EnsureRectTransform(object()); }

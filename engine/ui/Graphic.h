@@ -10,10 +10,6 @@ namespace engine {
 class Camera;
 class Canvas;
 class RectTransform;
-class SceneObject;
-
-/// The object's interface rectangle, which replaces its plain transform if it has none yet.
-RectTransform& EnsureRectTransform(SceneObject& object);
 
 /// One vertex of an interface mesh, in the element's local space.
 struct UIVertex {

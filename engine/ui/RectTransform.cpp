@@ -24,6 +24,11 @@ void CollectRects(RectTransform& rect, std::vector<std::pair<RectTransform*, Vec
 
 }  // namespace
 
+RectTransform& EnsureRectTransform(SceneObject& object) {
+  if (auto* rect = dynamic_cast<RectTransform*>(&object.transform())) return *rect;
+  return object.AddComponent<RectTransform>();
+}
+
 Rect RectTransform::ParentRect() const {
   if (auto* parentRect = dynamic_cast<const RectTransform*>(parent())) return parentRect->rect();
   return {};

@@ -8,6 +8,7 @@
 namespace engine {
 
 class Camera;
+class SceneObject;
 
 /// A rectangle in its parent's rectangle, in canvas units (pixels on an unscaled canvas).
 struct Rect {
@@ -72,6 +73,9 @@ class RectTransform : public Transform {
   Vector2 pivot_{0.5f, 0.5f};
   Vector2 sizeDelta_{100, 100};
 };
+
+/// The object's interface rectangle, which replaces its plain transform if it has none yet.
+RectTransform& EnsureRectTransform(SceneObject& object);
 
 /// Conversions between screen points (pixels, y up), world points and rectangle points.
 /// A null camera means a screen-space canvas, where world space is screen space.

@@ -21,7 +21,7 @@ void FullScreenInputHandler::Raycast(const engine::PointerEventData& eventData,
 
   engine::Transform& view = attachedCamera->transform();
   engine::RaycastResult hit;
-  hit.object = receiver.get();
+  hit.object = &*receiver;
   hit.module = this;
   hit.distance = distanceFromCamera;
   hit.index = static_cast<float>(resultAppendList.size());

@@ -90,6 +90,19 @@ TEST(FullScreenInputHandler, AcceptsPointersOnTheScreenOnlyAndIgnoresTheRestComp
   }
 }
 
+TEST(FullScreenInputHandler, AMissingReceiverOrCameraRaisesTheNullReferenceErrorAndTracksNothing) {
+  for (bool missingReceiver : {true, false}) {
+    HandlerScene s;
+    if (missingReceiver) {
+      s.handler.receiver = nullptr;
+    } else {
+      s.handler.attachedCamera = nullptr;
+    }
+    EXPECT_THROW(s.Query({10, 10}), engine::NullReferenceError);
+    EXPECT_TRUE(s.Walk().empty());
+  }
+}
+
 TEST(FullScreenInputHandler, NormalisesByTheShorterSideOfTheScreen) {
   HandlerScene s;
   s.Query({540, 960});
