@@ -96,6 +96,11 @@ void PhysicsWorld::Flush() { state_->Flush(); }
 
 void PhysicsWorld::Add(RigidBody& body) {
   if (body.live_) return;
+  if (!(body.mass_ > 0) || !std::isfinite(body.mass_)) {
+    Log::Warning("[RigidBody] {0}: a mass of {1} is not above zero; it weighs 1 kg", body.object().HierarchyPath(),
+                 body.mass_);
+    body.mass_ = 1;
+  }
   WorldState& s = *state_;
   auto state = std::make_unique<BodyState>();
   BodyState& b = *state;
@@ -310,7 +315,10 @@ void FrameSnapshot(Joint& joint, std::vector<unsigned char>& out) {
   }
 }
 
-btScalar Radians(float degrees) { return degrees * static_cast<float>(M_PI / 180.0); }
+// Joint fields are public, so a NaN written by code is caught here rather than handed to Bullet.
+float Clean(float value) { return std::isfinite(value) ? value : 0.0f; }
+btScalar Radians(float degrees) { return Clean(degrees) * static_cast<float>(M_PI / 180.0); }
+float Bounce(float bounciness) { return std::clamp(Clean(bounciness), 0.0f, 1.0f); }
 
 void SetAngularRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion motion, float lowDeg,
                      float highDeg) {
@@ -324,14 +332,14 @@ void SetAngularRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJo
 void SetLinearRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion motion, float limit) {
   switch (motion) {
     case ConfigurableJointMotion::Locked: c.setLimit(axis, 0, 0); break;
-    case ConfigurableJointMotion::Limited: c.setLimit(axis, -std::fabs(limit), std::fabs(limit)); break;
+    case ConfigurableJointMotion::Limited: c.setLimit(axis, -std::fabs(Clean(limit)), std::fabs(Clean(limit))); break;
     case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
   }
 }
 
 // Bullet measures the second body's frame against the first with x-y-z Euler angles, whose middle
 // angle must stay inside ±90°.
-float ClampSwing(float degrees) { return std::clamp(degrees, -89.0f, 89.0f); }
+float ClampSwing(float degrees) { return std::clamp(Clean(degrees), -89.0f, 89.0f); }
 
 void CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
   std::vector<Ref<Component>> targets;
@@ -703,12 +711,12 @@ void WorldState::PushJointSettings(JointState& j) {
     SetAngularRange(c, 3, cj->angularXMotion, cj->lowAngularXLimit.limit, cj->highAngularXLimit.limit);
     float y = ClampSwing(std::fabs(cj->angularYLimit.limit));
     SetAngularRange(c, 4, cj->angularYMotion, -y, y);
-    float z = std::fabs(cj->angularZLimit.limit);
+    float z = std::fabs(Clean(cj->angularZLimit.limit));
     SetAngularRange(c, 5, cj->angularZMotion, -z, z);
-    for (int axis = 0; axis < 3; ++axis) c.setBounce(axis, std::clamp(cj->linearLimit.bounciness, 0.0f, 1.0f));
-    c.setBounce(3, std::clamp(std::max(cj->lowAngularXLimit.bounciness, cj->highAngularXLimit.bounciness), 0.0f, 1.0f));
-    c.setBounce(4, std::clamp(cj->angularYLimit.bounciness, 0.0f, 1.0f));
-    c.setBounce(5, std::clamp(cj->angularZLimit.bounciness, 0.0f, 1.0f));
+    for (int axis = 0; axis < 3; ++axis) c.setBounce(axis, Bounce(cj->linearLimit.bounciness));
+    c.setBounce(3, Bounce(std::max(cj->lowAngularXLimit.bounciness, cj->highAngularXLimit.bounciness)));
+    c.setBounce(4, Bounce(cj->angularYLimit.bounciness));
+    c.setBounce(5, Bounce(cj->angularZLimit.bounciness));
 
     // The drive's goal: this body turned by the inverse of the target, in the joint frame.
     Quaternion target = IsFinite(cj->targetRotation) ? cj->targetRotation.normalized() : Quaternion::identity();
@@ -745,12 +753,12 @@ void WorldState::PushJointSettings(JointState& j) {
     for (int axis = 0; axis < 3; ++axis) c.setLimit(axis, 0, 0);
     c.setLimit(3, Radians(ch->lowTwistLimit.limit), Radians(ch->highTwistLimit.limit));
     float s1 = ClampSwing(std::fabs(ch->swing1Limit.limit));
-    float s2 = std::fabs(ch->swing2Limit.limit);
+    float s2 = std::fabs(Clean(ch->swing2Limit.limit));
     c.setLimit(4, Radians(-s1), Radians(s1));
     c.setLimit(5, Radians(-s2), Radians(s2));
-    c.setBounce(3, std::clamp(std::max(ch->lowTwistLimit.bounciness, ch->highTwistLimit.bounciness), 0.0f, 1.0f));
-    c.setBounce(4, std::clamp(ch->swing1Limit.bounciness, 0.0f, 1.0f));
-    c.setBounce(5, std::clamp(ch->swing2Limit.bounciness, 0.0f, 1.0f));
+    c.setBounce(3, Bounce(std::max(ch->lowTwistLimit.bounciness, ch->highTwistLimit.bounciness)));
+    c.setBounce(4, Bounce(ch->swing1Limit.bounciness));
+    c.setBounce(5, Bounce(ch->swing2Limit.bounciness));
   } else {
     for (int axis = 0; axis < 6; ++axis) c.setLimit(axis, 0, 0);
   }

@@ -191,4 +191,17 @@ TEST_F(PhysicsJoint, ChangingATargetRotationWhileLiveTurnsTheBodyAgain) {
   EXPECT_NEAR(SwingDegrees(bar), 30, 2);
 }
 
+TEST_F(PhysicsJoint, NumbersThatAreNotFiniteInJointFieldsNeverReachTheWorld) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ConfigurableJoint& joint = Bar();
+  joint.angularZMotion = ConfigurableJointMotion::Limited;
+  joint.angularZLimit = {nan, nan, 0};
+  joint.angularXDrive.positionSpring = nan;
+  joint.targetRotation = {nan, 0, 0, 1};
+  Steps(20);
+  RigidBody& bar = *joint.GetComponent<RigidBody>();
+  EXPECT_TRUE(IsFinite(bar.position()));
+  EXPECT_TRUE(IsFinite(bar.rotation()));
+}
+
 }  // namespace

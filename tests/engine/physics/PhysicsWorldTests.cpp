@@ -222,4 +222,18 @@ TEST(PhysicsFiles, EveryJointAndBodyPropertyRoundTripsThroughAPrefabFile) {
   EXPECT_FLOAT_EQ(configurable2->breakForce, std::numeric_limits<float>::max());
 }
 
+TEST(PhysicsFiles, ABodyLoadedWithAMassOfZeroWeighsOneKilogramWithAWarning) {
+  testing_support::QuietLog log;
+  testing_support::TestEngine t{kStep};
+  Json file = Json::parse(R"({"type": "Prefab", "objects": [{"name": "Crate",
+      "components": [{"type": "RigidBody", "mass": 0}, {"type": "BoxCollider"}]}]})");
+  std::vector<SceneObject*> roots = LoadObjects(t.scene(), file, &t.engine().resources(), "Prefabs/Crate");
+  ASSERT_EQ(roots.size(), 1u);
+  auto* body = roots[0]->GetComponent<RigidBody>();
+  EXPECT_FLOAT_EQ(body->mass(), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "[RigidBody] Crate: a mass of 0 is not above zero; it weighs 1 kg"));
+  t.StepFrames(10);
+  EXPECT_LT(body->position().y, 0);  // it falls like any other body
+}
+
 }  // namespace
