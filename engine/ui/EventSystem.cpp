@@ -94,12 +94,17 @@ bool EventSystem::Accepts(const PointerEvent& event) {
 }
 
 void EventSystem::Process(const PointerEvent& event) {
-  if (!IsFinite(event.position) && event.phase == PointerEvent::Phase::Down) {
-    Log::Warning("EventSystem: pointer {0} went down at a position that is not a number; ignored", event.id);
-    return;
+  PointerEvent checked = event;
+  if (!IsFinite(event.position)) {
+    // A broken position never reaches a handler: a press or move is dropped, a release
+    // still ends its press where the pointer was last seen.
+    Log::Warning("EventSystem: pointer {0} reported a position that is not a number", event.id);
+    auto known = pointers_.find(event.id);
+    if (event.phase != PointerEvent::Phase::Up || known == pointers_.end()) return;
+    checked.position = known->second.data.position;
   }
-  if (!Accepts(event)) return;
-  Deliver(pointers_[event.id], event);
+  if (!Accepts(checked)) return;
+  Deliver(pointers_[checked.id], checked);
 }
 
 void EventSystem::Deliver(PointerState& state, const PointerEvent& event) {

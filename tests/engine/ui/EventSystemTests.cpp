@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using engine::PointerEvent;
 using engine::RaycastResult;
 using testing_support::QuietLog;
@@ -75,6 +77,21 @@ TEST(EventSystem, WithMultiTouchOffOnlyTheFirstPointerDownIsFollowedUntilItLifts
   s.Push(5, PointerEvent::Phase::Down, {400, 400});
   s.t.StepFrames(1);
   EXPECT_EQ(calls.calls.back(), "down 400,400");
+}
+
+TEST(EventSystem, PositionsThatAreNotNumbersNeverReachAHandler) {
+  QuietLog log;
+  UiScene s;
+  auto& area = s.AddImage("Area", {540, 960}, {1080, 1920});
+  auto& calls = area.object().AddComponent<PointerRecorder>();
+  s.Push(0, PointerEvent::Phase::Down, {NAN, 5});
+  s.Push(1, PointerEvent::Phase::Down, {10, 20});
+  s.Push(1, PointerEvent::Phase::Move, {NAN, NAN});
+  s.Push(1, PointerEvent::Phase::Up, {INFINITY, 0});
+  s.t.StepFrames(1);
+  // The release still ends the press, at the last position seen.
+  EXPECT_EQ(calls.calls, (Calls{"down 10,20", "up 10,20"}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "not a number"));
 }
 
 TEST(EventSystem, AButtonClicksOnlyWhenTheReleaseLandsOnIt) {
