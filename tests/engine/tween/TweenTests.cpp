@@ -40,6 +40,26 @@ TEST(Tween, SequenceRunsCallbacksAtTheirTimesAndRestartsEndlessLoopsFromTheStart
   EXPECT_TRUE(sequence->active());
 }
 
+TEST(Tween, ATweenAppendedToASequencePlaysInItsTurnDrivenByTheSequence) {
+  TweenScene s;
+  int arrived = 0;
+  auto sequence = engine::Tweens::NewSequence(s.t.scene());
+  sequence->AppendInterval(0.5f)
+      .Append(engine::Tweens::MovePosition(s.transform, {4, 0, 0}, 1.0f))
+      .AppendCallback([&] { ++arrived; });
+  EXPECT_FLOAT_EQ(sequence->duration(), 1.5f);
+  sequence->Advance(0.4f);
+  EXPECT_FLOAT_EQ(s.transform.position().x, 0);
+  sequence->Advance(0.6f);  // halfway through the move
+  EXPECT_NEAR(s.transform.position().x, 2, 1e-5f);
+  EXPECT_EQ(arrived, 0);
+  s.t.StepFrames(3);  // the tween system no longer advances the appended move on its own
+  EXPECT_NEAR(s.transform.position().x, 2 + 4 * 3 / 60.0f, 1e-4f);
+  sequence->Advance(1);
+  EXPECT_FLOAT_EQ(s.transform.position().x, 4);
+  EXPECT_EQ(arrived, 1);
+}
+
 TEST(Tween, KillStopsWithoutTheCompletionCallbackAndCompleteRunsIt) {
   TweenScene s;
   int killedCompletions = 0, completedCompletions = 0;
