@@ -49,13 +49,13 @@ def bone_path(name):
     return "/".join(parts)
 
 
-def collider(spec):
-    kind, center = spec[0], list(spec[1])
+def collider(shape):
+    kind, center = shape[0], list(shape[1])
     if kind == "box":
-        return {"type": "BoxCollider", "center": center, "size": list(spec[2])}
+        return {"type": "BoxCollider", "center": center, "size": list(shape[2])}
     if kind == "sphere":
-        return {"type": "SphereCollider", "center": center, "radius": spec[2]}
-    return {"type": "CapsuleCollider", "center": center, "radius": spec[2], "height": spec[3], "direction": 1}
+        return {"type": "SphereCollider", "center": center, "radius": shape[2]}
+    return {"type": "CapsuleCollider", "center": center, "radius": shape[2], "height": shape[3], "direction": 1}
 
 
 def limit(degrees):
