@@ -124,6 +124,7 @@ struct JointState {
   bool framesValid = false;
   std::vector<unsigned char> frameSnapshot;     // fields that define the frames and the bodies
   std::vector<unsigned char> settingsSnapshot;  // everything else
+  std::vector<unsigned char> attemptSnapshot;   // frame fields at the last try to build
   bool needsBuild = true;
   Vector3 lastForce;
   Vector3 lastTorque;

@@ -788,7 +788,16 @@ void WorldState::CheckJoint(JointState& j) {
       return;
     }
   }
-  if (j.needsBuild) BuildJoint(j);
+  if (!j.needsBuild) {
+    // An unbuilt joint waits for its bodies; a new connected body or anchor is worth another try.
+    static thread_local std::vector<unsigned char> frames;
+    FrameSnapshot(joint, frames);
+    if (frames != j.attemptSnapshot) j.needsBuild = true;
+  }
+  if (j.needsBuild) {
+    FrameSnapshot(joint, j.attemptSnapshot);
+    BuildJoint(j);
+  }
 }
 
 void WorldState::Flush() {

@@ -204,4 +204,24 @@ TEST_F(PhysicsJoint, NumbersThatAreNotFiniteInJointFieldsNeverReachTheWorld) {
   EXPECT_TRUE(IsFinite(bar.rotation()));
 }
 
+TEST_F(PhysicsJoint, AJointWaitsForALiveConnectedBodyAndHoldsOnceItGetsOne) {
+  RigidBody& switchedOff = Body("OldPost", {0, 5, 0});
+  switchedOff.SetEnabled(false);
+  RigidBody& post = Body("Post", {0, 5, 0});
+  post.SetIsKinematic(true);
+  FixedJoint& joint = HangingBox();
+  joint.connectedBody = &switchedOff;  // not live: the joint holds nothing and the box falls
+  Steps(10);
+  RigidBody& box = *joint.GetComponent<RigidBody>();
+  EXPECT_LT(box.position().y, 4.9f);
+  EXPECT_EQ(world().jointCount(), 0u);
+  joint.connectedBody = &post;
+  Steps(1);
+  EXPECT_EQ(world().jointCount(), 1u);
+  float heldAt = box.position().y;
+  box.SetVelocity({});
+  Steps(20);
+  EXPECT_NEAR(box.position().y, heldAt, 0.02f);
+}
+
 }  // namespace
