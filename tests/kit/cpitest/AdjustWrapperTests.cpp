@@ -175,15 +175,17 @@ TEST_F(AdjustWrapperTest, AttributionReportedFromAnotherThreadIsReadSafelyOnTheM
   });
   // Each record read must be whole: its campaign and cost come from the same report.
   int reads = 0;
+  int tornReads = 0;
   while (!done || reads == 0) {
     if (auto info = wrapper.Attribution()) {
-      ASSERT_TRUE(info->Campaign);
-      ASSERT_TRUE(info->CostAmount);
-      EXPECT_EQ(*info->Campaign, "campaign-" + std::to_string(static_cast<int>(*info->CostAmount)));
+      if (!info->Campaign || !info->CostAmount ||
+          *info->Campaign != "campaign-" + std::to_string(static_cast<int>(*info->CostAmount)))
+        ++tornReads;
     }
     ++reads;
   }
   service.join();
+  EXPECT_EQ(tornReads, 0);
   EXPECT_EQ(wrapper.Attribution()->Campaign, "campaign-" + std::to_string(kReports - 1));
 }
 
