@@ -85,7 +85,9 @@ TEST_F(PhysicsJoint, AJointBreaksWhenItsLoadExceedsTheBreakForce) {
     engine.StepFrames(10);
     SCOPED_TRACE(c.breakForce);
     EXPECT_EQ(log.jointBreaks.size(), c.breaks ? 1u : 0u);
-    if (c.breaks) EXPECT_GT(log.jointBreaks[0], c.breakForce);
+    if (c.breaks) {
+      EXPECT_GT(log.jointBreaks[0], c.breakForce);
+    }
   }
 }
 
