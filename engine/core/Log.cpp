@@ -70,38 +70,54 @@ void Log::SetConsoleEnabled(bool enabled) {
 }
 
 LogCapture::LogCapture() {
-  sinkId_ = Log::AddSink([this](const LogEntry& entry) { entries_.push_back(entry); });
+  sinkId_ = Log::AddSink([this](const LogEntry& entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(entry);
+  });
 }
 
 LogCapture::~LogCapture() { Log::RemoveSink(sinkId_); }
 
+std::vector<LogEntry> LogCapture::Entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
 std::vector<std::string> LogCapture::Messages() const {
   std::vector<std::string> out;
-  for (auto& e : entries_) out.push_back(e.message);
+  for (auto& e : Entries()) out.push_back(e.message);
   return out;
 }
 
 std::vector<std::string> LogCapture::Messages(LogLevel level) const {
   std::vector<std::string> out;
-  for (auto& e : entries_)
+  for (auto& e : Entries())
     if (e.level == level) out.push_back(e.message);
   return out;
 }
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+  auto entries = Entries();
+  return std::any_of(entries.begin(), entries.end(), [&](const LogEntry& e) {
     return e.level == level && e.message.find(text) != std::string::npos;
   });
 }
 
 bool LogCapture::Contains(std::string_view text) const {
-  return std::any_of(entries_.begin(), entries_.end(),
+  auto entries = Entries();
+  return std::any_of(entries.begin(), entries.end(),
                      [&](const LogEntry& e) { return e.message.find(text) != std::string::npos; });
 }
 
 int LogCapture::Count(LogLevel level) const {
+  auto entries = Entries();
   return static_cast<int>(
-      std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.level == level; }));
+      std::count_if(entries.begin(), entries.end(), [&](const LogEntry& e) { return e.level == level; }));
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,8 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  const std::vector<LogEntry>& Entries() const { return entries_; }
+  /// A copy of every entry so far (lines may arrive from other threads).
+  std::vector<LogEntry> Entries() const;
   /// Messages only, optionally of one level.
   std::vector<std::string> Messages() const;
   std::vector<std::string> Messages(LogLevel level) const;
@@ -71,9 +73,10 @@ class LogCapture {
   bool Contains(LogLevel level, std::string_view text) const;
   bool Contains(std::string_view text) const;
   int Count(LogLevel level) const;
-  void Clear() { entries_.clear(); }
+  void Clear();
 
  private:
+  mutable std::mutex mutex_;
   std::vector<LogEntry> entries_;
   int sinkId_ = -1;
 };
