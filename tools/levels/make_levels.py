@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Writes the combat level templates, their effect prefabs and materials under resources/.
 
-Run from anywhere; the output is committed. Each level is written out in full (no nested prefab
+Run from anywhere after building (it runs build/dev/apps/newgame-author); the output is committed. Each level is written out in full (no nested prefab
 entries) so that the order of objects is ours: the goals come first, because a goal's own per-frame
 update must run before the fighter that kicks it in the same frame. The foot soldiers are copies of
 the humanoid ragdoll prefab (resources/Prefabs/Ragdoll.json) with the soldier's parts added.
 """
 import copy
 import json
+import subprocess
 from pathlib import Path
 
-RES = Path(__file__).resolve().parents[2] / "resources"
+ROOT = Path(__file__).resolve().parents[2]
+RES = ROOT / "resources"
+AUTHOR = ROOT / "build" / "dev" / "apps" / "newgame-author"
 IDENTITY = [0.0, 0.0, 0.0, 1.0]
 
 
@@ -133,6 +136,10 @@ SOLDIER_GAINS = gains(9000, 3000, 900)
 def mounted_fighter(root, prefix, at, side, man_material, hammer):
     """Goals and body of a rider on a horse at `at`. Returns (goals, fighter object, refs)."""
     x, z = at
+    fighter_path = f"{root}/{prefix}"
+    goal_path = f"{root}/Goals"
+    # The horse's parts and the rider, held in formation; the rider (last) may stray while swinging.
+    anchored = [f"{fighter_path}/Horse/{n}#RigidBody" for n, *_ in HORSE_PARTS] + [f"{fighter_path}/Rider/Body#RigidBody"]
     horse_goals = []
     for name, kind, (ox, oy, oz), _, _ in HORSE_PARTS:
         children = []
@@ -140,14 +147,14 @@ def mounted_fighter(root, prefix, at, side, man_material, hammer):
             # The pivot of the mount and the rider's anchor ride on the horse's main goal.
             children.append(obj("Pivot", [{"type": "PositionAnchor", "repositionDistance": 3.0,
                                            "enableDebugGizmos": False,
-                                           "rigidbodiesToAnchor": [], "ignoreRepositionForIndices": [],
+                                           "rigidbodiesToAnchor": [{"AnchorRigidbody": a, "IsRepositionSkip": False}
+                                                                   for a in anchored],
+                                           "ignoreRepositionForIndices": [len(anchored) - 1],
                                            "rotationLerpSpeed": 5.0}], position=(0, 0, -0.55)))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
 
-    fighter_path = f"{root}/{prefix}"
-    goal_path = f"{root}/Goals"
     horse_parts = []
     for name, kind, (ox, oy, oz), radius, mass in HORSE_PARTS:
         horse_parts.append(obj(name, [
@@ -339,7 +346,12 @@ def level(index, soldiers, enemy_rider=None):
         {"type": "Level", "IsInfinite": False},
         {"type": "CombatBot", "circleDistance": 2.5, "circleDegreesPerSecond": 720.0},
     ], objects)]}
-    dump(RES / "Levels" / f"Combat{index}.json", data)
+    path = RES / "Levels" / f"Combat{index}.json"
+    dump(path, data)
+    # The riders' colliders are told to ignore the horses by the rider's own authoring command.
+    riders = [f"{root}/Player/Rider"] + ([f"{root}/Enemies/EnemyRider/Rider"] if enemy_rider else [])
+    for rider in riders:
+        subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True)
 
 
 if __name__ == "__main__":

@@ -53,8 +53,8 @@ class CombatLevelTest : public ::testing::Test {
 TEST_F(CombatLevelTest, TheRiderGallopsToTheSoldierInHopsAndCirclingHammersItDead) {
   engine::Transform& horse = t.scene().Find("CombatLevel1/Player/Horse/Chest")->transform();
   t.StepFrames(1);
-  ASSERT_EQ(log.Count(LogLevel::Warning), 1);  // the anchor lists no bodies of its own
-  ASSERT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Exception), 0);
+  ASSERT_TRUE(log.Contains(LogLevel::Info, "[PositionAnchor] Pivot: Initialized with 6 Rigidbodies, Joystick: Found"));
+  ASSERT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error) + log.Count(LogLevel::Exception), 0);
 
   // Held towards the soldier, the horse rises and falls on the jump rhythm while it closes in.
   int hops = 0;
