@@ -218,7 +218,11 @@ class FileWriter : public WriteContext {
       if (c.get() == component) break;
       if (c->TypeName() == type) ++index;
     }
-    return *path + "#" + type + (index ? ":" + std::to_string(index) : "");
+    std::string result = *path;
+    result += '#';
+    result += type;
+    if (index) result += ':' + std::to_string(index);
+    return result;
   }
 
   Json Write(SceneObject& object) {
