@@ -4,6 +4,7 @@
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
+#include "engine/data/Fields.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
@@ -84,9 +85,15 @@ int RunProgram(int argc, char** argv) {
     options.width = header.width;
     options.height = header.height;
     options.headless = true;  // a replay takes no live input
-    options.levels = header.options.value("levels", 0);
-    options.seconds = header.options.value("seconds", 0.0);
-    options.bot = header.options.value("bot", false);
+    try {
+      const auto& o = header.options;
+      options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
+      options.seconds = o.contains("seconds") ? engine::detail::ReadFloat<double>(o["seconds"]) : 0.0;
+      options.bot = o.value("bot", false);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--replay %s: the recorded options are damaged (%s)\n", options.replay.c_str(), error.what());
+      return 2;
+    }
   }
 
   if (!options.screenshot.empty() && options.headless) {

@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
+#include "engine/data/Fields.h"
 
 #include <sstream>
 
@@ -65,27 +66,28 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
       Json j = Json::parse(line);
       if (number == 1) {
         if (j.value("version", 0) != kFormatVersion) throw std::runtime_error("unknown recording version");
-        replay->header_.seed = j.at("seed").get<uint64_t>();
-        replay->header_.width = j.at("width").get<int>();
-        replay->header_.height = j.at("height").get<int>();
+        replay->header_.seed = detail::ReadInteger<uint64_t>(j.at("seed"));
+        replay->header_.width = detail::ReadInteger<int>(j.at("width"));
+        replay->header_.height = detail::ReadInteger<int>(j.at("height"));
         replay->header_.headless = j.at("headless").get<bool>();
+        if (replay->header_.width <= 0 || replay->header_.height <= 0) throw std::runtime_error("bad screen size");
         replay->header_.options = j.value("options", Json::object());
         continue;
       }
       RecordedFrame frame;
-      frame.clock = j.at("t").get<double>();
+      frame.clock = detail::ReadFloat<double>(j.at("t"));
       if (!std::isfinite(frame.clock)) throw std::runtime_error("clock reading is not a number");
       for (auto& k : j.value("k", Json::array())) {
-        int key = k.at(0).get<int>();
+        int key = detail::ReadInteger<int>(k.at(0));
         if (key < 0 || key >= KeyCount()) throw std::runtime_error("unknown key " + std::to_string(key));
         frame.keys.emplace_back(static_cast<Key>(key), k.at(1).get<bool>());
       }
       for (auto& p : j.value("p", Json::array())) {
-        int phase = p.at(1).get<int>();
+        int phase = detail::ReadInteger<int>(p.at(1));
         if (phase < 0 || phase > 2) throw std::runtime_error("unknown pointer phase");
-        Vector2 position{p.at(2).get<float>(), p.at(3).get<float>()};
+        Vector2 position{detail::ReadFloat<float>(p.at(2)), detail::ReadFloat<float>(p.at(3))};
         if (!IsFinite(position)) throw std::runtime_error("pointer position is not a number");
-        frame.pointers.push_back({p.at(0).get<int>(), static_cast<PointerEvent::Phase>(phase), position});
+        frame.pointers.push_back({detail::ReadInteger<int>(p.at(0)), static_cast<PointerEvent::Phase>(phase), position});
       }
       replay->frames_.push_back(std::move(frame));
     }

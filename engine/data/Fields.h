@@ -6,7 +6,9 @@
 #include "engine/scene/Object.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -120,10 +122,39 @@ void WriteValue(const T& value, Json& j, WriteContext& context);
 template <class T>
 void RemapValue(T& value, RefRemapper& remapper);
 
+/// A number read as T, refused when it does not fit (a plain conversion would be undefined).
 template <class T>
-float ReadFloat(const Json& j) {
+T ReadFloat(const Json& j) {
   if (!j.is_number()) throw std::runtime_error("expected a number, found " + j.dump());
-  return j.get<T>();
+  double value = j.get<double>();
+  const double largest = static_cast<double>(std::numeric_limits<T>::max());
+  if (!std::isfinite(value)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+  if (std::abs(value) > largest) {
+    // The largest float written with its shortest digits reads back a hair above it.
+    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+    value = std::copysign(largest, value);
+  }
+  return static_cast<T>(value);
+}
+
+template <class T>
+T ReadInteger(const Json& j) {
+  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
+  if (j.is_number_unsigned()) {
+    auto value = j.get<uint64_t>();
+    if (value > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+      throw std::runtime_error("the integer " + j.dump() + " is out of range");
+    return static_cast<T>(value);
+  }
+  auto value = j.get<int64_t>();
+  if constexpr (std::is_signed_v<T>) {
+    if (value < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        value > static_cast<int64_t>(std::numeric_limits<T>::max()))
+      throw std::runtime_error("the integer " + j.dump() + " is out of range");
+  } else if (value < 0 || static_cast<uint64_t>(value) > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+    throw std::runtime_error("the integer " + j.dump() + " is out of range");
+  }
+  return static_cast<T>(value);
 }
 
 template <class T>
@@ -132,14 +163,11 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
     if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + j.dump());
     value = j.get<bool>();
   } else if constexpr (std::is_enum_v<T>) {
-    if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
-    value = static_cast<T>(j.get<std::underlying_type_t<T>>());
+    value = static_cast<T>(ReadInteger<std::underlying_type_t<T>>(j));
   } else if constexpr (std::is_integral_v<T>) {
-    if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
-    value = j.get<T>();
+    value = ReadInteger<T>(j);
   } else if constexpr (std::is_floating_point_v<T>) {
     value = ReadFloat<T>(j);
-    if (!std::isfinite(value)) throw std::runtime_error("expected a finite number");
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) throw std::runtime_error("expected a string, found " + j.dump());
     value = j.get<std::string>();

@@ -2,6 +2,7 @@
 
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
+#include "engine/data/Fields.h"
 
 namespace engine {
 
@@ -38,12 +39,22 @@ std::string Preferences::GetString(const std::string& key, const std::string& fa
 
 int Preferences::GetInt(const std::string& key, int fallback) const {
   auto it = values_.find(key);
-  return it != values_.end() && it->is_number_integer() ? it->get<int>() : fallback;
+  if (it == values_.end()) return fallback;
+  try {
+    return detail::ReadInteger<int>(*it);
+  } catch (const std::exception&) {
+    return fallback;
+  }
 }
 
 float Preferences::GetFloat(const std::string& key, float fallback) const {
   auto it = values_.find(key);
-  return it != values_.end() && it->is_number() ? it->get<float>() : fallback;
+  if (it == values_.end()) return fallback;
+  try {
+    return detail::ReadFloat<float>(*it);
+  } catch (const std::exception&) {
+    return fallback;
+  }
 }
 
 void Preferences::SetFloat(const std::string& key, float value) { values_[key] = FloatToJson(value); }

@@ -84,6 +84,16 @@ TEST(Replay, ADamagedRecordingIsRefusedWithTheFileAndLineNamed) {
   EXPECT_EQ(engine::InputReplay::Load(file), nullptr);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "bad.jsonl, line 3"));
   EXPECT_EQ(engine::InputReplay::Load(dir.path() / "missing.jsonl"), nullptr);
+
+  // Numbers too large for their fields are refused rather than converted.
+  for (const char* header : {R"({"version":1,"seed":0,"width":1.9e20,"height":1,"headless":true})",
+                             R"({"version":1,"seed":-1,"width":1,"height":1,"headless":true})"}) {
+    engine::WriteFileAtomic(file, std::string(header) + "\n");
+    EXPECT_EQ(engine::InputReplay::Load(file), nullptr) << header;
+  }
+  engine::WriteFileAtomic(file, std::string(R"({"version":1,"seed":0,"width":1,"height":1,"headless":true})"
+                                            "\n{\"t\":0.1,\"p\":[[0,0,1e300,5]]}\n"));
+  EXPECT_EQ(engine::InputReplay::Load(file), nullptr);
 }
 
 }  // namespace
