@@ -65,7 +65,8 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
       if (line.empty()) continue;
       Json j = Json::parse(line);
       if (number == 1) {
-        if (j.value("version", 0) != kFormatVersion) throw std::runtime_error("unknown recording version");
+        if (!j.contains("version") || detail::ReadInteger<int>(j["version"]) != kFormatVersion)
+          throw std::runtime_error("unknown recording version");
         replay->header_.seed = detail::ReadInteger<uint64_t>(j.at("seed"));
         replay->header_.width = detail::ReadInteger<int>(j.at("width"));
         replay->header_.height = detail::ReadInteger<int>(j.at("height"));

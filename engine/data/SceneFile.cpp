@@ -97,6 +97,13 @@ class FileReader : public ReadContext {
                                    object.name(), type));
           continue;
         }
+        if (dynamic_cast<Transform*>(component) &&
+            (type == "Transform" || object.transform().TypeName() != "Transform")) {
+          // The pose lives in the object's header; only one specialised transform can take over.
+          Log::Warning(fmt::format("{}: object \"{}\" names a second transform (\"{}\"); it is left out", file_,
+                                   object.name(), type));
+          continue;
+        }
         created.release();
         Component& added = object.AddComponent(std::unique_ptr<Component>(component));
         pendingFields_.push_back({&added, &c});

@@ -131,7 +131,8 @@ TEST(DataFiles, DamagedEntriesAreReportedAndTheRestStillLoads) {
   engine::Scene scene(nullptr, "authoring", false);
   auto file = engine::Json::parse(R"({"type": "Prefab", "objects": [
     {"name": "A", "layer": "NoSuchLayer", "position": [1, "x", 0],
-     "components": [{"type": "NoSuchComponent"}, {"type": "Recorder", "label": 5, "other": "A/Missing#Recorder"}],
+     "components": [{"type": "NoSuchComponent"}, {"type": "Recorder", "label": 5, "other": "A/Missing#Recorder"},
+                    {"type": "Transform"}],
      "children": [{"prefab": "Prefabs/Missing", "name": "Gone"}]}]})");
   auto roots = engine::LoadObjects(scene, file, &resources, "Prefabs/Broken.json");
   ASSERT_EQ(roots.size(), 1u);
@@ -142,7 +143,7 @@ TEST(DataFiles, DamagedEntriesAreReportedAndTheRestStillLoads) {
   EXPECT_NE(scene.Find("A/Gone"), nullptr);
   EXPECT_EQ(roots[0]->layer(), 0);
   for (const char* text : {"NoSuchLayer", "NoSuchComponent", "\"label\"", "A/Missing#Recorder", "Prefabs/Missing",
-                           "\"position\""})
+                           "\"position\"", "second transform"})
     EXPECT_TRUE(log.Contains(LogLevel::Warning, text)) << text;
   for (auto& line : log.Messages(LogLevel::Warning)) EXPECT_NE(line.find("Broken.json"), std::string::npos) << line;
 }
