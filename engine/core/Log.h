@@ -81,6 +81,19 @@ class LogCapture {
   int sinkId_ = -1;
 };
 
+/// Runs a callback and logs what it throws at exception level instead of passing it on:
+/// one failing piece of game code must not stop the frame.
+template <class F>
+void RunLogged(F&& call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    Log::Exception(error);
+  } catch (...) {
+    Log::Exception("a callback threw something that is not an exception");
+  }
+}
+
 /// A boolean as the game's log lines write it: "True" or "False".
 inline const char* BoolText(bool value) { return value ? "True" : "False"; }
 

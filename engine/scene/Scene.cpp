@@ -42,14 +42,7 @@ Engine& Scene::engine() const { return Deref(engine_); }
 
 template <class F>
 void Scene::Call(Component& component, F&& callback) {
-  try {
-    callback();
-  } catch (const std::exception& error) {
-    Log::Exception(error);
-  } catch (...) {
-    Log::Exception(fmt::format("{} on {} threw an unknown exception", component.TypeName(),
-                               component.object().name()));
-  }
+  RunLogged(std::forward<F>(callback));
 }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -173,11 +166,11 @@ void Scene::FixedStep() {
     Component* c = components_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->PhysicsUpdate(); });
   }
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(time_->fixedDeltaTime);
+  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
 
 void Scene::Update() {
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeforeUpdate();
+  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->BeforeUpdate(); });
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
@@ -187,7 +180,7 @@ void Scene::Update() {
 
 void Scene::ResumeRoutines() {
   routines_.ResumeDue();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
+  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterRoutines(); });
 }
 
 void Scene::LateUpdate() {
@@ -196,7 +189,7 @@ void Scene::LateUpdate() {
     Component* c = components_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->LateUpdate(); });
   }
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterLateUpdate();
+  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }
 
 void Scene::NotifyPause(bool paused) {

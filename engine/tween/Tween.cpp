@@ -13,20 +13,6 @@
 
 namespace engine {
 
-namespace {
-
-// A callback that throws (a null reference in game code) is logged like any other callback.
-template <class F>
-void Guarded(F call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Exception(error);
-  }
-}
-
-}  // namespace
-
 Tween& Tween::OnComplete(std::function<void()> callback) {
   onComplete_ = std::move(callback);
   return *this;
@@ -69,7 +55,7 @@ void Tween::Finish(bool runCallback) {
   if (!runCallback || !onComplete_) return;
   auto callback = std::move(onComplete_);
   onComplete_ = nullptr;
-  Guarded(callback);
+  RunLogged(callback);
 }
 
 void Tween::Advance(float seconds) {
@@ -131,7 +117,7 @@ void Sequence::Goto(float position, float previous, bool firstStep) {
     if (step.callback) {
       bool reached = step.start <= position;
       bool fresh = firstStep ? step.start >= previous : step.start > previous;
-      if (reached && fresh) Guarded(step.callback);
+      if (reached && fresh) RunLogged(step.callback);
     } else if (step.tween && step.tween->active() && position >= step.start && step.tween->TargetAlive()) {
       float d = step.tween->duration();
       float local = std::min(position - step.start, d);

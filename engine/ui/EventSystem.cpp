@@ -12,20 +12,11 @@ namespace engine {
 
 namespace {
 
-// A handler that throws (a null reference in game code) is logged like any other callback.
-template <class F>
-void Guarded(F call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Exception(error);
-  }
-}
 
 template <class H, class F>
 void Execute(SceneObject* object, F call) {
   if (!object) return;
-  ExecuteOn<H>(*object, [&](H& handler) { Guarded([&] { call(handler); }); });
+  ExecuteOn<H>(*object, [&](H& handler) { RunLogged([&] { call(handler); }); });
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const PointerEventData& event
   // A raycaster may be disabled by a handler mid-frame; walk a copy.
   std::vector<Raycaster*> raycasters = raycasters_;
   for (Raycaster* raycaster : raycasters)
-    if (raycaster->isActiveAndEnabled()) Guarded([&] { raycaster->Raycast(eventData, hits); });
+    if (raycaster->isActiveAndEnabled()) RunLogged([&] { raycaster->Raycast(eventData, hits); });
   std::stable_sort(hits.begin(), hits.end(), &EventSystem::SortsBefore);
   return hits;
 }

@@ -86,7 +86,9 @@ TEST(FullScreenInputHandler, AcceptsPointersOnTheScreenOnlyAndIgnoresTheRestComp
     auto hits = s.Query(c.position, 9);
     EXPECT_EQ(hits.size(), c.accepted ? 1u : 0u) << c.position.x << "," << c.position.y;
     EXPECT_EQ(s.Walk().size(), c.accepted ? 1u : 0u);
-    if (!c.accepted) EXPECT_EQ(s.handler.ScreenPosition(), Vector2::zero());
+    if (!c.accepted) {
+      EXPECT_EQ(s.handler.ScreenPosition(), Vector2::zero());
+    }
   }
 }
 
