@@ -22,7 +22,7 @@ struct ContactPoint {
 /// Valid only during the OnCollision call.
 struct Collision {
   Collider* collider = nullptr;        // the other collider
-  SceneObject* gameObject = nullptr;   // the other collider's object
+  SceneObject* object = nullptr;   // the other collider's object
   RigidBody* rigidbody = nullptr;      // the other collider's body, null when static
   Vector3 relativeVelocity;            // the other side's velocity minus this side's at the contact, m/s, before the step
   std::vector<ContactPoint> contacts;

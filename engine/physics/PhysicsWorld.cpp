@@ -963,12 +963,12 @@ void WorldState::ReportContacts() {
         e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), f.b->collider, f.a->collider});
       }
       e.forA.collider = f.b->collider;
-      e.forA.gameObject = &f.b->collider->object();
+      e.forA.object = &f.b->collider->object();
       e.forA.rigidbody = f.b->owner ? f.b->owner->body : nullptr;
       e.forA.relativeVelocity = FromBt(relative);
       e.forA.impulse = FromBt(impulse);
       e.forB.collider = f.a->collider;
-      e.forB.gameObject = &f.a->collider->object();
+      e.forB.object = &f.a->collider->object();
       e.forB.rigidbody = f.a->owner ? f.a->owner->body : nullptr;
       e.forB.relativeVelocity = FromBt(-relative);
       e.forB.impulse = FromBt(-impulse);

@@ -41,7 +41,7 @@ void MeleeWeaponBase::OnTrigger(engine::Collider& other) {
 }
 
 void MeleeWeaponBase::OnCollision(const engine::Collision& collision) {
-  if (collision.gameObject && OnRagdollLayer(*collision.gameObject)) {
+  if (collision.object && OnRagdollLayer(*collision.object)) {
     FighterBase* fighter = FighterOf(engine::Deref(collision.collider));
     if (!fighter) return;
     if (ownershipType == fighter->ownership) {

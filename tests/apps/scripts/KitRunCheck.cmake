@@ -7,7 +7,7 @@
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${DATA_DIR}")
 file(MAKE_DIRECTORY "${DATA_DIR}")
-execute_process(COMMAND "${PROGRAM}" --headless --levels 1 --data-dir "${DATA_DIR}"
+execute_process(COMMAND "${PROGRAM}" --headless --bot --levels 1 --data-dir "${DATA_DIR}"
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 800)
 if(NOT code STREQUAL "0")
   message(FATAL_ERROR "exit code ${code}, expected 0\nstderr:\n${err}")

@@ -1,8 +1,8 @@
-# Plays the game headless from an empty data folder, then again on the same folder.
+# Plays the game headless (the bot fights) from an empty data folder, then again on the same folder.
 #   cmake -DPROGRAM=... -DDATA=dir -DMODE=continue|no-levels [-DRESOURCES=dir -DSOURCE_RESOURCES=dir] -P LevelLoop.cmake
 
 function(run_game out_var code_var)
-  execute_process(COMMAND ${PROGRAM} --headless --data-dir ${DATA} ${ARGN}
+  execute_process(COMMAND ${PROGRAM} --headless --bot --data-dir ${DATA} ${ARGN}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
   set(${out_var} "${out}${err}" PARENT_SCOPE)
   set(${code_var} "${code}" PARENT_SCOPE)
@@ -34,13 +34,13 @@ if(MODE STREQUAL "continue")
     "info [GameManager] LevelTable loaded: LevelTable, Count: 3"
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 0"
     "info [Level Progress] Loading level at index 0 (Total levels: 3)"
-    "info [Runtime] Instantiated level from LevelTable: Level1 (Index: 0)"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 0)"
     "info [Level Progress] Level completed! Current index: 0"
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 1"
-    "info [Game Loop] Destroying previous level: Level1"
-    "info [Runtime] Instantiated level from LevelTable: Level2 (Index: 1)"
+    "info [Game Loop] Destroying previous level: CombatLevel1"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel2 (Index: 1)"
     "info [Level Progress] Level completed! Current index: 1"
-    "info [Runtime] Instantiated level from LevelTable: Level3 (Index: 2)")
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel3 (Index: 2)")
 
   # The run ended as the third level started, so that level is where the next run begins.
   run_game(second code --levels 1)
@@ -50,10 +50,10 @@ if(MODE STREQUAL "continue")
   expect_in_order("${second}"
     "info [GameManager] PlayData loaded - levelIndex: 2"
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 2"
-    "info [Runtime] Instantiated level from LevelTable: Level3 (Index: 2)"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel3 (Index: 2)"
     "info [Level Progress] Level completed! Current index: 2"
     "info [Level Progress] Loading level at index 3 (Total levels: 3)"
-    "info [Runtime] Instantiated level from LevelTable: Level1 (Index: 3)")
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 3)")
 elseif(MODE STREQUAL "no-levels")
   # The game's own content with an empty level table.
   file(REMOVE_RECURSE ${RESOURCES})

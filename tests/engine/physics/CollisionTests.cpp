@@ -38,7 +38,7 @@ TEST_F(PhysicsCollision, ASolidCollisionBeginsOnceWithItsSpeedAndNormal) {
   const float impact = std::sqrt(2 * kGravity * 1.75f);
   const Collision& seenByBall = ballLog.collisions[0];
   EXPECT_EQ(seenByBall.collider, &floor);
-  EXPECT_EQ(seenByBall.gameObject, &floor.object());
+  EXPECT_EQ(seenByBall.object, &floor.object());
   EXPECT_EQ(seenByBall.rigidbody, nullptr);
   EXPECT_NEAR(seenByBall.relativeVelocity.magnitude(), impact, 0.25f);
   ASSERT_FALSE(seenByBall.contacts.empty());

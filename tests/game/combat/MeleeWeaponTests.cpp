@@ -81,7 +81,7 @@ class MeleeWeaponTest : public ::testing::Test {
   engine::Collision Contact(engine::SceneObject& other, float speed, Vector3 point, Vector3 normal) {
     engine::Collision c;
     c.collider = &ColliderOf(other);
-    c.gameObject = &other;
+    c.object = &other;
     c.relativeVelocity = {speed, 0, 0};
     c.contacts.push_back({point, normal});
     return c;

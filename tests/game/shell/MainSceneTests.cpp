@@ -39,9 +39,9 @@ TEST_F(MainScene, WiresEveryPieceAndStartsTheFirstLevelWithoutWarnings) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 0) << ::testing::PrintToString(log.Messages(LogLevel::Warning));
   EXPECT_EQ(log.Count(LogLevel::Error), 0) << ::testing::PrintToString(log.Messages(LogLevel::Error));
   EXPECT_EQ(log.Count(LogLevel::Exception), 0) << ::testing::PrintToString(log.Messages(LogLevel::Exception));
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "[Runtime] Instantiated level from LevelTable: Level1 (Index: 0)"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "[Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 0)"));
   ASSERT_NE(CurrentLevel(), nullptr);
-  EXPECT_EQ(CurrentLevel()->object().name(), "Level1");
+  EXPECT_EQ(CurrentLevel()->object().name(), "CombatLevel1");
   EXPECT_FALSE(NewGame::Main::GameSettings().RecordMode());
   EXPECT_EQ(&NewGame::Main::CpiTestKit().object(), t.scene().Find("CpiKit"));
   // The default screen is portrait, taller than the base ratio: the canvas follows its width.
@@ -78,7 +78,7 @@ TEST_F(MainScene, ATapOnTheRetryButtonRebuildsTheLevel) {
   t.engine().input().PushPointer({0, engine::PointerEvent::Phase::Up, {centre.x, centre.y}});
   t.StepFrames(2);
   EXPECT_NE(CurrentLevel(), first);
-  EXPECT_EQ(CurrentLevel()->object().name(), "Level1");
+  EXPECT_EQ(CurrentLevel()->object().name(), "CombatLevel1");
 }
 
 TEST_F(MainScene, ThePooledEffectsReturnToTheirPoolOnceTheyHavePlayed) {
