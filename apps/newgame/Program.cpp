@@ -34,7 +34,7 @@ struct Options {
   int height = 1920;
 };
 
-std::filesystem::path DefaultResourceRoot(const char* argv0) {
+std::filesystem::path DefaultResourceRoot() {
   // Installed layout first (resources beside the program), then the source tree.
   std::error_code ec;
   auto exe = std::filesystem::canonical("/proc/self/exe", ec);
@@ -103,7 +103,7 @@ int RunProgram(int argc, char** argv) {
 
   engine::EngineConfig config;
   config.resourceRoot =
-      options.resources.empty() ? DefaultResourceRoot(argv[0]) : std::filesystem::path(options.resources);
+      options.resources.empty() ? DefaultResourceRoot() : std::filesystem::path(options.resources);
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   config.headless = options.headless;

@@ -35,9 +35,10 @@ class CameraRig : public Component {
 
   /// Where the camera should be to frame the group now; false when the group is empty.
   bool DesiredPosition(Vector3& position) const;
-  /// Puts the camera where it should be at once (a level start).
+  /// Puts the camera where it should be at once; a new level starts framed, not gliding in.
   void Snap();
 
+  void Start() override { Snap(); }
   void LateUpdate() override;
 
  private:

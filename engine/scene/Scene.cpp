@@ -40,11 +40,6 @@ Scene::~Scene() {
 
 Engine& Scene::engine() const { return Deref(engine_); }
 
-template <class F>
-void Scene::Call(Component& component, F&& callback) {
-  RunLogged(std::forward<F>(callback));
-}
-
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>();
   SceneObject& created = *object;
@@ -108,11 +103,11 @@ void Scene::ActivateComponent(Component& component) {
   }
   if (!component.woken_) {
     component.woken_ = true;
-    Call(component, [&] { component.Wake(); });
+    RunLogged([&] { component.Wake(); });
   }
   if (component.enabled_ && component.object().activeInHierarchy() && !component.enabledCalled_) {
     component.enabledCalled_ = true;
-    Call(component, [&] { component.OnEnabled(); });
+    RunLogged([&] { component.OnEnabled(); });
   }
   if (!component.started_ && component.isActiveAndEnabled()) QueueStart(component);
 }
@@ -120,7 +115,7 @@ void Scene::ActivateComponent(Component& component) {
 void Scene::DeactivateComponent(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
-    Call(component, [&] { component.OnDisabled(); });
+    RunLogged([&] { component.OnDisabled(); });
   }
 }
 
@@ -155,7 +150,7 @@ void Scene::RunPendingStarts() {
       c->startQueued_ = false;
       if (c->started_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
-      Call(*c, [&] { c->Start(); });
+      RunLogged([&] { c->Start(); });
     }
   }
 }
@@ -164,7 +159,7 @@ void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->PhysicsUpdate(); });
+    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->PhysicsUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -174,7 +169,7 @@ void Scene::Update() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->Update(); });
+    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->Update(); });
   }
 }
 
@@ -187,7 +182,7 @@ void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) Call(*c, [&] { c->LateUpdate(); });
+    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->LateUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }
@@ -196,7 +191,7 @@ void Scene::NotifyPause(bool paused) {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->woken_ && !c->destroyPending_) Call(*c, [&] { c->OnPause(paused); });
+    if (c && c->woken_ && !c->destroyPending_) RunLogged([&] { c->OnPause(paused); });
   }
 }
 
@@ -243,9 +238,9 @@ void Scene::DestroyNow(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
-    Call(component, [&] { component.OnDisabled(); });
+    RunLogged([&] { component.OnDisabled(); });
   }
-  if (component.woken_) Call(component, [&] { component.OnDestroyed(); });
+  if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
   routines_.StopOwnedBy(&component);
   auto it = std::find(components_.begin(), components_.end(), &component);
   if (it != components_.end()) *it = nullptr;
@@ -265,11 +260,11 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     c->destroyPending_ = true;
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
-      Call(*c, [&] { c->OnDisabled(); });
+      RunLogged([&] { c->OnDisabled(); });
     }
   }
   for (auto& c : object.components_) {
-    if (c->woken_) Call(*c, [&] { c->OnDestroyed(); });
+    if (c->woken_) RunLogged([&] { c->OnDestroyed(); });
     routines_.StopOwnedBy(c.get());
     auto it = std::find(components_.begin(), components_.end(), c.get());
     if (it != components_.end()) *it = nullptr;

@@ -129,8 +129,6 @@ class Scene {
   void DestroyComponentNow(Component& component);
   Component* InstantiateComponent(const Component& original, Transform* parent);
   SceneObject& Clone(const SceneObject& original, Transform* parent, std::map<const Object*, Object*>& mapping);
-  template <class F>
-  void Call(Component& component, F&& callback);
 
   Engine* engine_;
   const Time* time_;

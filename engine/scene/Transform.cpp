@@ -12,15 +12,12 @@ NG_REGISTER(Transform)
 
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
-  ++poseVersion_;
 }
 void Transform::SetLocalRotation(Quaternion q) {
   localRotation_ = q;
-  ++poseVersion_;
 }
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
-  ++poseVersion_;
 }
 
 Vector3 Transform::position() const {
@@ -83,8 +80,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
     SetLocalScale({safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
                    safeDiv(worldScale.z, parentScale.z)});
-  } else {
-    ++poseVersion_;
   }
   object().UpdateActiveInHierarchy();
 }

@@ -57,9 +57,6 @@ class Transform : public Component {
   /// A descendant by a path of names separated by '/', or null.
   Transform* Find(std::string_view path) const;
 
-  /// Increases whenever this transform's local pose is written; physics uses it to see teleports.
-  uint64_t poseVersion() const { return poseVersion_; }
-
  private:
   friend class SceneObject;
   friend class Scene;
@@ -69,7 +66,6 @@ class Transform : public Component {
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  uint64_t poseVersion_ = 0;
 };
 
 }  // namespace engine

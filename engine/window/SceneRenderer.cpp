@@ -256,6 +256,9 @@ struct FlatVertex {
 struct SceneRenderer::State {
   std::filesystem::path resourceRoot;
   GLuint lit = 0, flat = 0;
+  // Uniform locations, looked up once when the programs are linked.
+  GLint litModel = -1, litColor = -1, litViewProjection = -1;
+  GLint flatMode = -1, flatScreen = -1, flatPicture = -1;
   Mesh cube, sphere, cylinder;
   GLuint flatVao = 0, flatVbo = 0;
   // Font atlas for interface text.
@@ -266,8 +269,8 @@ struct SceneRenderer::State {
   std::map<std::string, GLuint> textures;
 
   void DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {
-    glUniformMatrix4fv(glGetUniformLocation(lit, "model"), 1, GL_FALSE, model.m.data());
-    glUniform4f(glGetUniformLocation(lit, "color"), color.r, color.g, color.b, color.a);
+    glUniformMatrix4fv(litModel, 1, GL_FALSE, model.m.data());
+    glUniform4f(litColor, color.r, color.g, color.b, color.a);
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
   }
@@ -328,7 +331,7 @@ struct SceneRenderer::State {
 
   void DrawFlat(const std::vector<FlatVertex>& vertices, int mode, GLuint texture) {
     if (vertices.empty()) return;
-    glUniform1i(glGetUniformLocation(flat, "mode"), texture ? mode : 0);
+    glUniform1i(flatMode, texture ? mode : 0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(flatVao);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
@@ -337,11 +340,12 @@ struct SceneRenderer::State {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
   }
 
-  void DrawText(const Text& text, float canvasScale) {
+  void DrawText(const Text& text) {
     if (!hasFont || text.text().empty()) return;
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
-    float pixelHeight = text.fontSize * canvasScale * std::abs(rt.lossyScale().y) / canvasScale;
+    // World space under a canvas is pixels, so the element's scale already holds the canvas's.
+    float pixelHeight = text.fontSize * std::abs(rt.lossyScale().y);
     float scale = pixelHeight / bakedPixelHeight;
     // Measure, then centre the line in the rectangle.
     float width = 0;
@@ -376,6 +380,12 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(const std::filesystem::path
     Log::Error("The drawing shaders do not link; the window stays empty");
     return nullptr;
   }
+  state->litModel = glGetUniformLocation(state->lit, "model");
+  state->litColor = glGetUniformLocation(state->lit, "color");
+  state->litViewProjection = glGetUniformLocation(state->lit, "viewProjection");
+  state->flatMode = glGetUniformLocation(state->flat, "mode");
+  state->flatScreen = glGetUniformLocation(state->flat, "screen");
+  state->flatPicture = glGetUniformLocation(state->flat, "picture");
   state->cube = MakeCube();
   state->sphere = MakeSphere();
   state->cylinder = MakeCylinder();
@@ -428,7 +438,7 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     Mat4 vp = Mat4::ViewProjection(ct.position(), ct.rotation(), camera->fieldOfView(),
                                    static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
                                    camera->nearClipPlane, camera->farClipPlane);
-    glUniformMatrix4fv(glGetUniformLocation(s.lit, "viewProjection"), 1, GL_FALSE, vp.m.data());
+    glUniformMatrix4fv(s.litViewProjection, 1, GL_FALSE, vp.m.data());
 
     for (MeshRenderer* mesh : scene.FindAll<MeshRenderer>()) {
       const Transform& t = mesh->transform();
@@ -464,9 +474,9 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(s.flat);
-  glUniform2f(glGetUniformLocation(s.flat, "screen"), static_cast<float>(width), static_cast<float>(height));
+  glUniform2f(s.flatScreen, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
-  glUniform1i(glGetUniformLocation(s.flat, "picture"), 0);
+  glUniform1i(s.flatPicture, 0);
   auto canvases = scene.FindAll<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -474,7 +484,7 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     for (Graphic* graphic : canvas->object().GetComponentsInChildren<Graphic>()) {
       if (!graphic->isActiveAndEnabled() || graphic->canvas() != canvas) continue;
       if (auto* text = dynamic_cast<Text*>(graphic)) {
-        s.DrawText(*text, canvas->scaleFactor());
+        s.DrawText(*text);
         continue;
       }
       graphic->Rebuild();

@@ -70,6 +70,16 @@ TEST(CameraRig, FollowsSmoothlyInsteadOfJumping) {
   EXPECT_TRUE(s.InView(runner.position(), 1));
 }
 
+TEST(CameraRig, StartsWithTheGroupAlreadyFramed) {
+  RigScene s;
+  s.AddMember({40, 0, 60}, 1);  // far from where the camera stands
+  s.t.StepFrames(1);
+  engine::Vector3 wanted;
+  ASSERT_TRUE(s.rig->DesiredPosition(wanted));
+  EXPECT_LT(engine::Vector3::Distance(s.camera->transform().position(), wanted), 1e-3f);
+  EXPECT_TRUE(s.InView({40, 0, 60}, 1));
+}
+
 TEST(CameraRig, AnEmptyGroupLeavesTheCameraWhereItIs) {
   RigScene s;
   Vector3 start = s.camera->transform().position();
