@@ -1,4 +1,4 @@
-#include "game/shell/ScreenUtility.h"
+#include "game/ui/ScreenUtility.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasScaler.h"
 #include "tests/support/TestEngine.h"

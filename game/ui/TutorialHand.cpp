@@ -1,4 +1,4 @@
-#include "game/shell/TutorialHand.h"
+#include "game/ui/TutorialHand.h"
 
 #include "engine/app/Engine.h"
 #include "engine/data/TypeRegistry.h"

@@ -1,4 +1,4 @@
-#include "game/shell/ResourceDisplay.h"
+#include "game/ui/ResourceDisplay.h"
 
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"

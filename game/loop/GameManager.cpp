@@ -1,12 +1,12 @@
-#include "game/shell/GameManager.h"
+#include "game/loop/GameManager.h"
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
-#include "game/shell/GameSettings.h"
-#include "game/shell/Main.h"
+#include "game/loop/GameSettings.h"
+#include "game/loop/Main.h"
 #include "kit/cpitest/CpiTestKit.h"
 
 namespace NewGame {

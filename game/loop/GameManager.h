@@ -4,13 +4,13 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
 #include "engine/ui/Image.h"
-#include "game/shell/EffectControl.h"
-#include "game/shell/Level.h"
-#include "game/shell/LevelTable.h"
-#include "game/shell/PlayData.h"
-#include "game/shell/TutorialHand.h"
-#include "game/shell/UIControl.h"
-#include "game/shell/UserInput.h"
+#include "game/effects/EffectControl.h"
+#include "game/loop/Level.h"
+#include "game/loop/LevelTable.h"
+#include "game/loop/PlayData.h"
+#include "game/ui/TutorialHand.h"
+#include "game/ui/UIControl.h"
+#include "game/ui/UserInput.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "game/shell/EffectControl.h"
+#include "game/effects/EffectControl.h"
 
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"

@@ -1,9 +1,9 @@
-#include "game/shell/GameSettings.h"
+#include "game/ui/UserInputReceiver.h"
 
 #include "engine/data/TypeRegistry.h"
 
 namespace NewGame {
 
-NG_REGISTER(GameSettings)
+NG_REGISTER(UserInputReceiver)
 
 }  // namespace NewGame

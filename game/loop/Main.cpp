@@ -1,10 +1,10 @@
-#include "game/shell/Main.h"
+#include "game/loop/Main.h"
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
-#include "game/shell/GameManager.h"
-#include "game/shell/ScreenUtility.h"
+#include "game/loop/GameManager.h"
+#include "game/ui/ScreenUtility.h"
 
 namespace NewGame {
 

@@ -1,8 +1,8 @@
-#include "game/shell/UIControl.h"
+#include "game/ui/UIControl.h"
 
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/SceneObject.h"
-#include "game/shell/GameManager.h"
+#include "game/loop/GameManager.h"
 
 namespace NewGame {
 

@@ -1,9 +1,9 @@
-#include "game/shell/NonDrawingGraphic.h"
+#include "game/effects/SoundControl.h"
 
 #include "engine/data/TypeRegistry.h"
 
 namespace NewGame {
 
-NG_REGISTER(NonDrawingGraphic)
+NG_REGISTER(SoundControl)
 
 }  // namespace NewGame

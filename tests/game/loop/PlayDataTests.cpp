@@ -1,6 +1,6 @@
-#include "game/shell/PlayData.h"
+#include "game/loop/PlayData.h"
 #include "engine/core/FileIO.h"
-#include "tests/game/shell/ShellTestResources.h"
+#include "tests/game/loop/LoopTestResources.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ class PlayDataTest : public ::testing::Test {
   }
 
   QuietLog log;
-  TestEngine t{1.0 / 60, shell_tests::ResourceRoot()};
+  TestEngine t{1.0 / 60, loop_tests::ResourceRoot()};
 };
 
 TEST_F(PlayDataTest, WithoutAFileLoadGivesIndexZeroAndTheAskedVersionSilently) {

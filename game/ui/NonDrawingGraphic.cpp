@@ -1,9 +1,9 @@
-#include "game/shell/SoundControl.h"
+#include "game/ui/NonDrawingGraphic.h"
 
 #include "engine/data/TypeRegistry.h"
 
 namespace NewGame {
 
-NG_REGISTER(SoundControl)
+NG_REGISTER(NonDrawingGraphic)
 
 }  // namespace NewGame

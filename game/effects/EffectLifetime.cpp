@@ -1,4 +1,4 @@
-#include "game/shell/EffectLifetime.h"
+#include "game/effects/EffectLifetime.h"
 
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"

@@ -1,6 +1,6 @@
-#include "game/shell/Level.h"
-#include "game/shell/LevelTable.h"
-#include "tests/game/shell/ShellTestResources.h"
+#include "game/loop/Level.h"
+#include "game/loop/LevelTable.h"
+#include "tests/game/loop/LoopTestResources.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(LevelState, TheLastForcedOutcomeWins) {
 class LevelTableTest : public ::testing::Test {
  protected:
   QuietLog log;
-  TestEngine t{1.0 / 60, shell_tests::ResourceRoot()};
+  TestEngine t{1.0 / 60, loop_tests::ResourceRoot()};
 };
 
 TEST_F(LevelTableTest, WrapsTheSavedIndexOntoItsEntriesAndCountsThePasses) {

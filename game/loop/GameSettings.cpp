@@ -1,9 +1,9 @@
-#include "game/shell/UserInputReceiver.h"
+#include "game/loop/GameSettings.h"
 
 #include "engine/data/TypeRegistry.h"
 
 namespace NewGame {
 
-NG_REGISTER(UserInputReceiver)
+NG_REGISTER(GameSettings)
 
 }  // namespace NewGame

@@ -2,7 +2,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/scene/Component.h"
-#include "game/shell/UserInput.h"
+#include "game/ui/UserInput.h"
 
 namespace NewGame {
 

@@ -3,7 +3,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Routine.h"
 #include "engine/ui/CanvasScaler.h"
-#include "game/shell/GameSettings.h"
+#include "game/loop/GameSettings.h"
 #include "kit/cpitest/CpiTestKit.h"
 
 #include <memory>

@@ -4,18 +4,18 @@
 #include "engine/data/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/shell/EffectControl.h"
-#include "game/shell/GameManager.h"
-#include "game/shell/GameSettings.h"
-#include "game/shell/Level.h"
-#include "game/shell/LevelTable.h"
-#include "game/shell/Main.h"
-#include "game/shell/PlayData.h"
-#include "game/shell/TutorialHand.h"
-#include "game/shell/UIControl.h"
-#include "game/shell/UserInput.h"
+#include "game/effects/EffectControl.h"
+#include "game/loop/GameManager.h"
+#include "game/loop/GameSettings.h"
+#include "game/loop/Level.h"
+#include "game/loop/LevelTable.h"
+#include "game/loop/Main.h"
+#include "game/loop/PlayData.h"
+#include "game/ui/TutorialHand.h"
+#include "game/ui/UIControl.h"
+#include "game/ui/UserInput.h"
 #include "kit/cpitest/CpiTestKit.h"
-#include "tests/game/shell/ShellTestResources.h"
+#include "tests/game/loop/LoopTestResources.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ class GameLoop : public ::testing::Test {
   }
 
   QuietLog log;
-  TestEngine t{1.0 / 60, shell_tests::ResourceRoot()};
+  TestEngine t{1.0 / 60, loop_tests::ResourceRoot()};
   engine::Resources gameResources{NEWGAME_RESOURCE_DIR, &t.engine()};
   Vantor::HyperCasual::CpiTestKit* kit = nullptr;
   engine::SceneObject* container = nullptr;
@@ -438,7 +438,7 @@ TEST_F(GameLoop, DebugKeysChangeTimeScaleAndEndTheLevel) {
 
 TEST(MainEntry, FixesFrameRateAndTouchModeAndFitsTheCanvasToATallScreen) {
   QuietLog log;
-  TestEngine t{1.0 / 60, shell_tests::ResourceRoot()};
+  TestEngine t{1.0 / 60, loop_tests::ResourceRoot()};
   t.engine().application().targetFrameRate = 30;
   t.engine().scene().BeginBatch();
   auto& scaler = t.scene().CreateObject("Canvas").AddComponent<engine::CanvasScaler>();

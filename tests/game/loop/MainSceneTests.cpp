@@ -1,8 +1,8 @@
 #include "engine/ui/CanvasScaler.h"
-#include "game/shell/EffectControl.h"
-#include "game/shell/GameManager.h"
-#include "game/shell/Level.h"
-#include "game/shell/Main.h"
+#include "game/effects/EffectControl.h"
+#include "game/loop/GameManager.h"
+#include "game/loop/Level.h"
+#include "game/loop/Main.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/shell/UserInput.h"
+#include "game/ui/UserInput.h"
 
 #include "engine/data/TypeRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "game/shell/ScreenUtility.h"
+#include "game/ui/ScreenUtility.h"
 
 #include "engine/app/Engine.h"
 #include "engine/render/Camera.h"

@@ -1,4 +1,4 @@
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include "engine/data/TypeRegistry.h"
 

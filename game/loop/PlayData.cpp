@@ -1,4 +1,4 @@
-#include "game/shell/PlayData.h"
+#include "game/loop/PlayData.h"
 
 #include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"

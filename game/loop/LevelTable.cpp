@@ -1,4 +1,4 @@
-#include "game/shell/LevelTable.h"
+#include "game/loop/LevelTable.h"
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
@@ -6,7 +6,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 namespace NewGame {
 

@@ -1,5 +1,5 @@
-#include "game/shell/EffectControl.h"
-#include "game/shell/Extensions.h"
+#include "game/effects/EffectControl.h"
+#include "game/loop/Extensions.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/shell/Extensions.h"
+#include "game/loop/Extensions.h"
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"

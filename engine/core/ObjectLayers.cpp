@@ -1,4 +1,4 @@
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 
 namespace engine {
 namespace {
