@@ -9,7 +9,7 @@
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
 #include "game/bot/BalanceReport.h"
-#include "game/shell/PlayData.h"
+#include "game/loop/PlayData.h"
 
 #include <CLI/CLI.hpp>
 

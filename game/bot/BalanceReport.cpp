@@ -7,7 +7,7 @@
 #include "engine/scene/Transform.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/Player.h"
-#include "game/shell/GameManager.h"
+#include "game/loop/GameManager.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/scene/Object.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include <cstdint>
 #include <filesystem>

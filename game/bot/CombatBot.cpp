@@ -1,7 +1,7 @@
 #include "game/bot/CombatBot.h"
 
 #include "engine/app/Engine.h"
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/Collider.h"
@@ -10,7 +10,7 @@
 #include "game/combat/EnemyBase.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/Player.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include <cmath>
 #include <limits>
