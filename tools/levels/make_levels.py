@@ -131,10 +131,8 @@ HORSE_PARTS = [  # name, goal type, offset from the horse's centre, radius, mass
     ("FrontFoot", "LeftFoot", (0, 0.35, 0.55), 0.18, 4),
     ("BackFoot", "RightFoot", (0, 0.35, -0.55), 0.18, 4),
 ]
-# Seconds between hops: a little over half a second, so that at 60 frames and 50 physics steps a
-# second the ticks do not all fall on the frame that has no physics step after it (a kick given
-# then is undone by the goal's next update before it could lift the goal).
-JUMP_INTERVAL = 0.51
+# Seconds between hops.
+JUMP_INTERVAL = 0.5
 HORSE_LAYER_MASK = 1 << 9  # "HorsePhysics"
 HORSE_GAINS = gains(6000, 0, 600)
 # Heavy enough that the crowd jostling the saddle does not knock the rider, and with it the
@@ -149,7 +147,7 @@ SOLDIER_GAINS = gains(4000, 0, 400)
 # reach. Circling the stick turns the rider, and with it the grip, about the pivot behind: the grip
 # drags the hammer round so fast that it lays over and sweeps the ring about the horse at a
 # standing soldier's chest height.
-HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.8, 0.45), "damage": 25, "hitForce": 60.0,
+HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -1.0, 0.45), "damage": 25, "hitForce": 60.0,
           "inMount": False,
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.
@@ -217,8 +215,8 @@ def weapon_object(name, fighter_path, side, kind, at, holder):
 
 # Enemy riders' lances: reach ahead of the rider (metres), the trigger at the tip, damage per blow.
 LANCE = {
-    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 12, "hitForce": 6.0},
-    "boss": {"reach": 2.3, "trigger": 0.4, "damage": 16, "hitForce": 10.0},
+    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 8, "hitForce": 6.0},
+    "boss": {"reach": 2.3, "trigger": 0.4, "damage": 10, "hitForce": 10.0},
 }
 
 
@@ -248,11 +246,11 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
     for name, kind, (ox, oy, oz), radius, mass in HORSE_PARTS:
         children = []
         if name == "Chest":
-            # The horse's bulk, a box with upright sides down to the knees: a soldier pushing in
-            # towards the rider stops at the horse's flank instead of squeezing between or under the
-            # spheres or climbing them. It ignores the horses' layer, so it does not shove the horse's
+            # The horse's bulk, a box with upright sides from hip to shoulder height: a soldier
+            # pushing in towards the rider stops at the horse's flank instead of squeezing between or
+            # under the spheres or climbing them, and the fallen lying below it are left alone. It ignores the horses' layer, so it does not shove the horse's
             # own parts apart.
-            children = [obj("Barrel", [{"type": "BoxCollider", "size": [1.3, 1.4, 2.6], "center": [0, -0.05, -0.55],
+            children = [obj("Barrel", [{"type": "BoxCollider", "size": [1.3, 1.0, 2.6], "center": [0, 0.05, -0.55],
                                         "excludeLayers": HORSE_LAYER_MASK}], layer="HorsePhysics")]
         horse_parts.append(obj(name, [
             body(mass, gravity=False, angular_drag=2.0, constraints=112),
@@ -369,7 +367,7 @@ PLAYER = {"health": 100}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
     "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 150, "movePower": 3.0, "jump": 0.5},
+    "boss": {"health": 125, "movePower": 3.0, "jump": 0.5},
 }
 ARENA = 400.0
 
