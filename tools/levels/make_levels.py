@@ -147,7 +147,7 @@ SOLDIER_GAINS = gains(4000, 0, 400)
 # reach. Circling the stick turns the rider, and with it the grip, about the pivot behind: the grip
 # drags the hammer round so fast that it lays over and sweeps the ring about the horse at a
 # standing soldier's chest height.
-HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -1.0, 0.45), "damage": 25, "hitForce": 60.0,
+HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.8, 0.45), "damage": 25, "hitForce": 100.0,
           "inMount": False,
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.

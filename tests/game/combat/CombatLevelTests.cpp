@@ -58,13 +58,14 @@ class CombatLevelTest : public ::testing::Test {
     const Vector3 them = enemy->centerObjectRigidbody->position();
     return {them.x - me.x, 0, them.z - me.z};
   }
-  /// Steers at the enemy until close, then sweeps the stick round at 720 degrees a second.
+  /// Steers at the enemy until close, then sweeps the stick round at 540 degrees a second, so that
+  /// the hops along the stick carry the horse round a small loop instead of away.
   void Fight(int frame) {
     if (Offset().magnitude() > 2.5f) {
       const Vector3 towards = Offset().normalized();
       stick->SetValues(towards.x, towards.z);
     } else {
-      const float angle = static_cast<float>(frame) * 12 * engine::Deg2Rad;
+      const float angle = static_cast<float>(frame) * 9 * engine::Deg2Rad;
       stick->SetValues(std::sin(angle), std::cos(angle));
     }
   }
