@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/scene/Scene.h"
@@ -11,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +47,35 @@ std::filesystem::path DefaultResourceRoot() {
   return NEWGAME_RESOURCE_DIR;
 }
 
+/// A whole number in lowest..highest, checked on the text itself: CLI11's own conversion lets
+/// "-1" and values past the type's largest wrap or saturate.
+CLI::Validator WholeNumber(uint64_t lowest, uint64_t highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        uint64_t value = 0;
+        bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (digits && ec == std::errc() && end == text.data() + text.size() && value >= lowest && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a whole number from {} to {}", text, lowest, highest);
+      },
+      fmt::format("INT in [{} - {}]", lowest, highest));
+}
+
+/// A finite number of seconds above 0 and at most `highest`.
+CLI::Validator Seconds(double highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+            value > 0 && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a number of seconds above 0 and at most {:.0f}", text, highest);
+      },
+      fmt::format("SECONDS in (0 - {:.0f}]", highest));
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -53,10 +84,11 @@ int RunProgram(int argc, char** argv) {
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
   app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
-      ->check(CLI::PositiveNumber);
+      ->check(Seconds(1e7));
   app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random generator");
+      ->check(WholeNumber(1, std::numeric_limits<int>::max()));
+  app.add_option("--seed", options.seed, "Seed of the random generator")
+      ->check(WholeNumber(0, std::numeric_limits<uint64_t>::max()));
   app.add_option("--data-dir", options.dataDir, "Persistent data folder");
   app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
   app.add_option("--record", options.record, "Write every frame's input to this file");
@@ -64,8 +96,8 @@ int RunProgram(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes("--record");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
-  app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
-  app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
+  app.add_option("--width", options.width, "Screen width in pixels")->check(WholeNumber(64, 16384));
+  app.add_option("--height", options.height, "Screen height in pixels")->check(WholeNumber(64, 16384));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -99,6 +131,16 @@ int RunProgram(int argc, char** argv) {
   if (!options.screenshot.empty() && options.headless) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
     return 2;
+  }
+
+  if (!options.record.empty()) {
+    // Found out now rather than when the first frames are saved, after the run has begun.
+    try {
+      engine::WriteFileAtomic(options.record, std::string());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--record %s: %s\n", options.record.c_str(), error.what());
+      return 2;
+    }
   }
 
   engine::EngineConfig config;

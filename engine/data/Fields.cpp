@@ -4,11 +4,24 @@
 
 namespace engine {
 
+namespace detail {
+std::string Excerpt(const Json& j) {
+  constexpr size_t kLongest = 60;
+  std::string text = j.dump();
+  if (text.size() <= kLongest) return text;
+  text.resize(kLongest);
+  return text + "...";
+}
+}  // namespace detail
+
 void JsonFieldReader::Visit(const char* name, void* field, const FieldOps& ops) {
   auto it = json_.find(name);
   if (it == json_.end()) return;
   try {
     ops.read(field, *it, context_);
+  } catch (const LoadError& error) {
+    if (error.located) throw;
+    throw LoadError(fmt::format("{}: field \"{}\": {}", context_.where, name, error.what()), true, error.reported);
   } catch (const std::exception& error) {
     Log::Warning(fmt::format("{}: field \"{}\": {}; the default is kept", context_.where, name, error.what()));
   }

@@ -10,11 +10,24 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace engine {
+
+/// A fault that refuses the whole file being read, and the files that contain it: a wrong
+/// structure, a file that contains itself, nesting past the limits.
+class LoadError : public std::runtime_error {
+ public:
+  /// `located` once the message names the file, the object path and the field; `reported` once
+  /// it was logged, so that the files around the faulty one are refused without a line each.
+  explicit LoadError(const std::string& what, bool located = true, bool reported = false)
+      : std::runtime_error(what), located(located), reported(reported) {}
+  bool located;
+  bool reported;
+};
 
 /// Resolves what a file names: object paths ("Rider/Body#PidManager") and asset paths.
 class ReadContext {
@@ -122,16 +135,20 @@ void WriteValue(const T& value, Json& j, WriteContext& context);
 template <class T>
 void RemapValue(T& value, RefRemapper& remapper);
 
+/// A value as messages quote it: whole when short, else its start, so that a hostile file
+/// cannot make a log line of megabytes.
+std::string Excerpt(const Json& j);
+
 /// A number read as T, refused when it does not fit (a plain conversion would be undefined).
 template <class T>
 T ReadFloat(const Json& j) {
-  if (!j.is_number()) throw std::runtime_error("expected a number, found " + j.dump());
+  if (!j.is_number()) throw std::runtime_error("expected a number, found " + Excerpt(j));
   double value = j.get<double>();
   const double largest = static_cast<double>(std::numeric_limits<T>::max());
-  if (!std::isfinite(value)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+  if (!std::isfinite(value)) throw std::runtime_error("the number " + Excerpt(j) + " is out of range");
   if (std::abs(value) > largest) {
     // The largest float written with its shortest digits reads back a hair above it.
-    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + Excerpt(j) + " is out of range");
     value = std::copysign(largest, value);
   }
   return static_cast<T>(value);
@@ -139,20 +156,20 @@ T ReadFloat(const Json& j) {
 
 template <class T>
 T ReadInteger(const Json& j) {
-  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
+  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + Excerpt(j));
   if (j.is_number_unsigned()) {
     auto value = j.get<uint64_t>();
     if (value > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-      throw std::runtime_error("the integer " + j.dump() + " is out of range");
+      throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
     return static_cast<T>(value);
   }
   auto value = j.get<int64_t>();
   if constexpr (std::is_signed_v<T>) {
     if (value < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         value > static_cast<int64_t>(std::numeric_limits<T>::max()))
-      throw std::runtime_error("the integer " + j.dump() + " is out of range");
+      throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
   } else if (value < 0 || static_cast<uint64_t>(value) > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
-    throw std::runtime_error("the integer " + j.dump() + " is out of range");
+    throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
   }
   return static_cast<T>(value);
 }
@@ -160,7 +177,7 @@ T ReadInteger(const Json& j) {
 template <class T>
 void ReadValue(const Json& j, T& value, ReadContext& context) {
   if constexpr (std::is_same_v<T, bool>) {
-    if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + j.dump());
+    if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + Excerpt(j));
     value = j.get<bool>();
   } else if constexpr (std::is_enum_v<T>) {
     value = static_cast<T>(ReadInteger<std::underlying_type_t<T>>(j));
@@ -169,30 +186,30 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
   } else if constexpr (std::is_floating_point_v<T>) {
     value = ReadFloat<T>(j);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!j.is_string()) throw std::runtime_error("expected a string, found " + j.dump());
+    if (!j.is_string()) throw std::runtime_error("expected a string, found " + Excerpt(j));
     value = j.get<std::string>();
   } else if constexpr (std::is_same_v<T, Json>) {
     value = j;
   } else if constexpr (std::is_same_v<T, Vector2>) {
-    if (!j.is_array() || j.size() != 2) throw std::runtime_error("expected [x, y], found " + j.dump());
+    if (!j.is_array() || j.size() != 2) throw std::runtime_error("expected [x, y], found " + Excerpt(j));
     value = Vector2{ReadFloat<float>(j[0]), ReadFloat<float>(j[1])};
   } else if constexpr (std::is_same_v<T, Vector3>) {
-    if (!j.is_array() || j.size() != 3) throw std::runtime_error("expected [x, y, z], found " + j.dump());
+    if (!j.is_array() || j.size() != 3) throw std::runtime_error("expected [x, y, z], found " + Excerpt(j));
     value = Vector3{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2])};
   } else if constexpr (std::is_same_v<T, Quaternion>) {
-    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [x, y, z, w], found " + j.dump());
+    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [x, y, z, w], found " + Excerpt(j));
     value = Quaternion{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2]), ReadFloat<float>(j[3])};
   } else if constexpr (std::is_same_v<T, Color>) {
-    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [r, g, b, a], found " + j.dump());
+    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [r, g, b, a], found " + Excerpt(j));
     value = Color{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2]), ReadFloat<float>(j[3])};
   } else if constexpr (IsVector<T>::value) {
-    if (!j.is_array()) throw std::runtime_error("expected an array, found " + j.dump());
+    if (!j.is_array()) throw std::runtime_error("expected an array, found " + Excerpt(j));
     T items(j.size());
     for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], items[i], context);
     value = std::move(items);
   } else if constexpr (IsArray<T>::value) {
     if (!j.is_array() || j.size() != value.size())
-      throw std::runtime_error("expected an array of " + std::to_string(value.size()) + ", found " + j.dump());
+      throw std::runtime_error("expected an array of " + std::to_string(value.size()) + ", found " + Excerpt(j));
     for (size_t i = 0; i < value.size(); ++i) ReadValue(j[i], value[i], context);
   } else if constexpr (IsRef<T>::value) {
     using Target = std::remove_cv_t<std::remove_pointer_t<decltype(value.get())>>;
@@ -200,7 +217,7 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
       value = nullptr;
       return;
     }
-    if (!j.is_string()) throw std::runtime_error("expected an object path, found " + j.dump());
+    if (!j.is_string()) throw std::runtime_error("expected an object path, found " + Excerpt(j));
     Object* found = context.ResolveRef(j.get<std::string>(),
                                        [](Object* o) { return dynamic_cast<Target*>(o) != nullptr; });
     value = found ? dynamic_cast<Target*>(found) : nullptr;
@@ -211,13 +228,13 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
       value = nullptr;
       return;
     }
-    if (!j.is_string()) throw std::runtime_error("expected an asset path, found " + j.dump());
+    if (!j.is_string()) throw std::runtime_error("expected an asset path, found " + Excerpt(j));
     auto asset = context.LoadAsset(j.get<std::string>());
     value = std::dynamic_pointer_cast<Target>(asset);
     if (asset && !value) throw std::runtime_error("asset " + j.get<std::string>() + " is not a " +
                                                   std::string(Target::StaticTypeName()));
   } else if constexpr (Record<T>) {
-    if (!j.is_object()) throw std::runtime_error("expected an object, found " + j.dump());
+    if (!j.is_object()) throw std::runtime_error("expected an object, found " + Excerpt(j));
     JsonFieldReader reader(j, context);
     VisitRecord(value, reader);
   } else {

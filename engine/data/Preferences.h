@@ -3,6 +3,7 @@
 #include "engine/data/Json.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace engine {
@@ -11,19 +12,24 @@ namespace engine {
 /// JSON file in the persistent data folder. `Save` writes it.
 class Preferences {
  public:
+  /// Values are plain; a document nested deeper than this is damaged, not ours.
+  static constexpr int kMaxDepth = 16;
+
   Preferences() = default;
   explicit Preferences(std::filesystem::path file);
 
-  /// Reads the file; a missing file is an empty store, a damaged one is reported and
-  /// left on disk untouched until the next save.
+  /// Reads the file; a missing file is an empty store. A damaged one is reported once, copied
+  /// beside it as "<name>.damaged" (so nothing stored is lost) and left in place until the next save.
   void Load();
-  /// Writes every value; failures are logged at exception level.
+  /// Writes every value, one key a line; failures are logged at exception level.
   void Save();
 
   bool HasKey(const std::string& key) const { return values_.contains(key); }
   void DeleteKey(const std::string& key) { values_.erase(key); }
   void DeleteAll() { values_ = Json::object(); }
 
+  /// The stored value, or `fallback` when there is none; a value of another type also gives
+  /// `fallback`, with one warning naming the key.
   std::string GetString(const std::string& key, const std::string& fallback = "") const;
   int GetInt(const std::string& key, int fallback = 0) const;
   float GetFloat(const std::string& key, float fallback = 0) const;
@@ -34,8 +40,12 @@ class Preferences {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  void KeepDamagedCopy(const std::string& text, const std::string& why);
+  void WarnWrongType(const std::string& key, const char* expected, const std::string& why) const;
+
   std::filesystem::path file_;
   Json values_ = Json::object();
+  mutable std::set<std::string> warnedKeys_;
 };
 
 }  // namespace engine
