@@ -1,7 +1,7 @@
 #include "engine/data/SceneFile.h"
 
 #include "engine/core/FileIO.h"
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Prefab.h"

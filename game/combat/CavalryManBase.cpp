@@ -1,6 +1,6 @@
 #include "game/combat/CavalryManBase.h"
 
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/core/Log.h"
 #include "engine/data/AuthoringCommands.h"
 #include "engine/data/TypeRegistry.h"

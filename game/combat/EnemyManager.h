@@ -2,7 +2,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/combat/EnemyBase.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "game/combat/MeleeWeaponBase.h"
 
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
