@@ -8,9 +8,8 @@ namespace engine {
 class Engine;
 class Scene;
 
-/// Draws a scene with OpenGL 3.3: primitive meshes, character skins as limbs, colliders
-/// that have no mesh of their own, all lit simply in their material colours; then every
-/// canvas on top (rectangles, sprites, text). Needs a current OpenGL context.
+/// Draws a scene with OpenGL 3.3: the world (see WorldRenderer), then every canvas on top
+/// (rectangles, sprites, text), then what belongs over the interface. Needs a current OpenGL context.
 class SceneRenderer {
  public:
   /// Null (with an error line) when the context lacks what the renderer needs.
