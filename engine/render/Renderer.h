@@ -74,6 +74,13 @@ struct SkinPart {
   float swing = 0;
   /// Degrees of the swing cycle by which this part leads.
   float swingPhase = 0;
+  /// Another bone (index) this part stretches to, from its pivot to `reachPoint` in that bone's
+  /// space (an arm to the weapon's grip, a horse's body from chest to hip); -1 for none. The part
+  /// is then `size.x` by `size.z` across and as long as the gap.
+  int reach = -1;
+  Vector3 reachPoint;
+  /// Turns with its bone even when the skin has a heading (a hand on a swinging weapon).
+  bool ownTurn = false;
 
   template <class V>
   void Fields(V& v) {
@@ -87,6 +94,9 @@ struct SkinPart {
     v("tinted", tinted);
     v("swing", swing);
     v("swingPhase", swingPhase);
+    v("reach", reach);
+    v("reachPoint", reachPoint);
+    v("ownTurn", ownTurn);
   }
 };
 
@@ -114,6 +124,9 @@ class SkinnedMeshRenderer : public Renderer {
     v("thickness", thickness);
     v("model", model);
     v("shadowRadius", shadowRadius);
+    v("headingFrom", headingFrom);
+    v("headingTo", headingTo);
+    v("scale", scale);
   }
 
   Ref<Transform> rootBone;
@@ -122,6 +135,12 @@ class SkinnedMeshRenderer : public Renderer {
   std::shared_ptr<SkinModel> model;
   /// Radius of the soft shadow on the ground under the root bone, world units; 0 casts none.
   float shadowRadius = 0;
+  /// Bones whose bodies do not turn (a mount held upright by its physics) take their heading from
+  /// the level line from bone `headingFrom` to bone `headingTo`; -1 uses each bone's own turn.
+  int headingFrom = -1;
+  int headingTo = -1;
+  /// Scales the model's parts about their bones (a boss is drawn bigger).
+  float scale = 1;
 
   // RUN TIME PROPERTIES FOLLOW
   /// Where the swinging parts are in their cycle, radians, and how far they swing (0..1).

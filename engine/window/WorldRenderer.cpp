@@ -268,10 +268,11 @@ void main() {
   vec3 base = tint.rgb;
   if (mode == 3) {
     // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
-    float stripe = step(0.5, fract(worldPosition.z / 8.0));
-    float tile = step(0.5, fract(worldPosition.x / 8.0));
-    float speck = Hash(floor(worldPosition.xz * 2.0));
-    base *= 0.9 + 0.12 * stripe + 0.04 * tile + 0.05 * (speck - 0.5);
+    vec2 cell = worldPosition.xz / 8.0;
+    float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
+    float tile = step(0.5, fract(cell.x));
+    float speck = Hash(floor(worldPosition.xz * 1.5));
+    base *= 0.92 + 0.1 * stripe + 0.03 * tile + 0.025 * (speck - 0.5);
   }
   vec3 lit = base;
   if (mode != 1) {
@@ -420,19 +421,50 @@ struct WorldRenderer::State {
       }
       return;
     }
+    const auto& bones = skin.bones;
+    auto boneAt = [&](int index) -> const Transform* {
+      return index >= 0 && static_cast<size_t>(index) < bones.size() ? bones[static_cast<size_t>(index)].get() : nullptr;
+    };
+    bool hasHeading = false;
+    Quaternion heading;
+    if (const Transform *from = boneAt(skin.headingFrom), *to = boneAt(skin.headingTo); from && to) {
+      Vector3 line = to->position() - from->position();
+      line.y = 0;
+      if (line.magnitude() > 1e-4f) {
+        heading = Quaternion::LookRotation(line.normalized());
+        hasHeading = true;
+      }
+    }
+    const float scale = skin.scale;
     for (const SkinPart& part : skin.model->parts) {
-      if (part.bone < 0 || static_cast<size_t>(part.bone) >= skin.bones.size()) continue;
-      const Transform* bone = skin.bones[static_cast<size_t>(part.bone)].get();
+      const Transform* bone = boneAt(part.bone);
       if (!bone) continue;
-      Quaternion turn = bone->rotation() * part.rotation;
+      const Quaternion frame = hasHeading && !part.ownTurn ? heading : bone->rotation();
+      const Vector3 pivot = bone->position() + frame * (part.position * scale);
+      Color color = part.tinted || wholeTint ? Times(part.color, own) : part.color;
+      color.a = part.color.a;
+      if (part.reach >= 0) {
+        // A part that spans to a missing bone (a rider without a weapon) is left out.
+        const Transform* target = boneAt(part.reach);
+        if (!target) continue;
+        const Quaternion targetFrame = hasHeading && !part.ownTurn ? heading : target->rotation();
+        const Vector3 end = target->position() + targetFrame * (part.reachPoint * scale);
+        const Vector3 gap = end - pivot;
+        const float length = gap.magnitude();
+        if (length < 1e-4f) continue;
+        const Quaternion along = Quaternion::FromToRotation(Vector3::up(), gap / length);
+        PushShape(part.shape, (pivot + end) * 0.5f, along,
+                  {part.size.x * scale, length + (part.shape == PrimitiveShape::Capsule ? part.size.x * scale : 0),
+                   part.size.z * scale},
+                  color, kLit);
+        continue;
+      }
+      Quaternion turn = frame * part.rotation;
       if (part.swing != 0 && skin.swingAmount != 0) {
         const float angle = part.swing * skin.swingAmount * std::sin(skin.swingCycle + part.swingPhase * Deg2Rad);
         turn = turn * Quaternion::AngleAxis(angle, Vector3::right());
       }
-      const Vector3 pivot = bone->position() + bone->rotation() * part.position;
-      Color color = part.tinted || wholeTint ? Times(part.color, own) : part.color;
-      color.a = part.color.a;
-      PushShape(part.shape, pivot + turn * part.center, turn, part.size, color, kLit);
+      PushShape(part.shape, pivot + turn * (part.center * scale), turn, part.size * scale, color, kLit);
     }
   }
 
