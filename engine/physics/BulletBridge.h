@@ -72,6 +72,7 @@ struct ColliderState {
   std::vector<unsigned char> snapshot;        // fields and scale the shape was built from
   Vector3 placedPosition;                     // static: world pose it was placed at
   Quaternion placedRotation;
+  uint64_t placedVersion = ~0ull;
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
@@ -91,6 +92,8 @@ struct BodyState {
   btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
   Vector3 seenPosition;  // the transform's world pose after the last write-back
   Quaternion seenRotation;
+  uint64_t seenVersion = ~0ull;  // the transform's pose version when seen; another means code moved it
+  void Saw(const Transform& t);
   bool hasMovePosition = false;
   bool hasMoveRotation = false;
   Vector3 movePosition;

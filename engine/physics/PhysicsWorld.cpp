@@ -500,6 +500,7 @@ void WorldState::BuildCollider(ColliderState& c) {
   flags |= c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   c.object->setCollisionFlags(flags);
   c.placedPosition = col.transform().position();
+  c.placedVersion = col.transform().poseVersion();
   c.placedRotation = col.transform().rotation();
   if (c.owner) {
     c.object->setActivationState(DISABLE_DEACTIVATION);
@@ -614,8 +615,7 @@ void WorldState::RebuildBody(BodyState& b) {
   b.rb->setInterpolationWorldTransform(pose);
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
-  b.seenPosition = bodyPosition;
-  b.seenRotation = bodyRotation;
+  b.Saw(body.transform());
   b.shapeDirty = false;
   b.PushMass();
   AddBodyToWorld(b);
@@ -816,12 +816,12 @@ void WorldState::SyncIn() {
   for (auto& [serial, bp] : bodies) {
     BodyState& b = *bp;
     Transform& t = b.body->transform();
-    Vector3 p = t.position();
-    Quaternion q = t.rotation();
-    if (!SamePose(p, q, b.seenPosition, b.seenRotation)) {
-      b.PlaceAt(p, q, true);  // game code moved the object
-      b.seenPosition = p;
-      b.seenRotation = q;
+    if (t.poseVersion() != b.seenVersion) {
+      Vector3 p = t.position();
+      Quaternion q = t.rotation();
+      // Setting the pose it already has is no move: Bullet keeps its own, finer pose.
+      if (!SamePose(p, q, b.seenPosition, b.seenRotation)) b.PlaceAt(p, q, true);  // game code moved it
+      b.Saw(t);
     }
     if (b.hasMovePosition || b.hasMoveRotation) {
       Vector3 target = b.hasMovePosition ? b.movePosition : b.ObjectPosition();
@@ -844,6 +844,8 @@ void WorldState::SyncIn() {
     ColliderState& c = *cp;
     if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
+    if (t.poseVersion() == c.placedVersion) continue;
+    c.placedVersion = t.poseVersion();
     Vector3 p = t.position();
     Quaternion q = t.rotation();
     if (SamePose(p, q, c.placedPosition, c.placedRotation)) continue;
@@ -904,8 +906,7 @@ void WorldState::SyncOut() {
   for (BodyState* b : writeBackOrder) {
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
-    b->seenPosition = t.position();
-    b->seenRotation = t.rotation();
+    b->Saw(t);
   }
 }
 
@@ -1039,6 +1040,12 @@ void WorldState::BreakJoints() {
 Vector3 BodyState::ObjectPosition() const {
   const btTransform& t = rb->getWorldTransform();
   return FromBt(t.getOrigin() - t.getBasis() * comOffset);
+}
+
+void BodyState::Saw(const Transform& t) {
+  seenPosition = t.position();
+  seenRotation = t.rotation();
+  seenVersion = t.poseVersion();
 }
 
 Quaternion BodyState::ObjectRotation() const { return FromBt(rb->getWorldTransform().getRotation()); }
