@@ -2,6 +2,7 @@
 
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
+#include "engine/data/Json.h"
 
 namespace services {
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/anim/Animation.h"
 #include "engine/data/Fields.h"
+#include "engine/data/Json.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/Resources.h"
 #include "engine/ui/Button.h"
