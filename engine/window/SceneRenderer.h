@@ -7,6 +7,7 @@ namespace engine {
 
 class Engine;
 class Scene;
+class WorldRenderer;
 
 /// Draws a scene with OpenGL 3.3: the world (see WorldRenderer), then every canvas on top
 /// (rectangles, sprites, text), then what belongs over the interface. Needs a current OpenGL context.
@@ -19,6 +20,8 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   void Draw(Engine& engine, int width, int height);
+  /// The world's part, for its figures (draw calls, instances).
+  WorldRenderer& world();
   /// Writes what was drawn last as a PNG file; false (with an error line) when it cannot.
   bool SaveScreenshot(const std::filesystem::path& file, int width, int height);
 
