@@ -3,7 +3,7 @@
 #include "engine/scene/Component.h"
 #include "game/camera/CameraControl.h"
 #include "game/combat/EnemyManager.h"
-#include "game/shell/EffectControl.h"
+#include "game/effects/EffectControl.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
-#include "game/shell/EffectControl.h"
+#include "game/effects/EffectControl.h"
 
 #include <string>
 
