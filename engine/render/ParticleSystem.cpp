@@ -25,17 +25,15 @@ uint64_t Mix(uint64_t hash, const void* data, size_t size) {
 
 }  // namespace
 
-void ParticleSystem::Wake() {
-  // Filled once; a burst reuses the pieces of the one before.
-  particles_.resize(static_cast<size_t>(std::clamp(count, 0, 4096)));
-}
-
 void ParticleSystem::OnEnabled() {
   Renderer::OnEnabled();
   Emit();
 }
 
 void ParticleSystem::Emit() {
+  // A burst reuses the pieces of the one before; the list only changes when the count does.
+  const auto pieces = static_cast<size_t>(std::clamp(count, 0, 4096));
+  if (particles_.size() != pieces) particles_.resize(pieces);
   ++bursts_;
   const Vector3 origin = transform().position();
   uint64_t seed = Mix(14695981039346656037ull, &bursts_, sizeof bursts_);

@@ -82,7 +82,6 @@ class ParticleSystem : public Renderer {
   int aliveCount() const { return alive_; }
 
  protected:
-  void Wake() override;
   void OnEnabled() override;
   void Update() override;
 
