@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,8 @@ class PhysicsWorld : public SceneSystem {
   uint64_t stepCount() const { return stepCount_; }
 
   size_t bodyCount() const;
+  /// Every body registered with the world, in creation order (the same in every run).
+  std::vector<const RigidBody*> bodies() const;
   size_t jointCount() const;
 
   /// Engine side of the components: they register while live.
