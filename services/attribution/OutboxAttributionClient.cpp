@@ -1,6 +1,7 @@
 #include "services/attribution/OutboxAttributionClient.h"
 
 #include "engine/core/Log.h"
+#include "engine/data/Json.h"
 
 namespace services {
 namespace {

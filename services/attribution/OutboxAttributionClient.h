@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/data/Json.h"
+#include "engine/data/JsonFwd.h"
 #include "services/attribution/AttributionClient.h"
 #include "services/attribution/AttributionTransport.h"
 #include "services/outbox/JsonLinesOutbox.h"
