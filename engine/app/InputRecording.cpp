@@ -6,9 +6,13 @@
 #include "engine/data/Fields.h"
 #include "engine/physics/SimulationHash.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace engine {
@@ -109,10 +113,12 @@ InputRecorder::InputRecorder(std::filesystem::path file, const RecordingHeader& 
   Json head = {{"version", kFormatVersion}, {"seed", header.seed},          {"width", header.width},
                {"height", header.height},   {"headless", header.headless}, {"options", header.options},
                {"data", header.data}};
-  text_ = head.dump() + "\n";
+  unsaved_ = head.dump() + "\n";
 }
 
-InputRecorder::~InputRecorder() = default;
+InputRecorder::~InputRecorder() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void InputRecorder::Capture(const Engine& engine) {
   Engine& e = const_cast<Engine&>(engine);
@@ -125,19 +131,40 @@ void InputRecorder::Capture(const Engine& engine) {
   for (auto& p : e.input().pointerEvents())
     pointers.push_back({p.id, static_cast<int>(p.phase), p.position.x, p.position.y});
   if (!pointers.empty()) frame["p"] = std::move(pointers);
-  text_ += frame.dump() + "\n";
-  if (++unsaved_ >= kSaveEveryFrames) Finish();
+  unsaved_ += frame.dump() + "\n";
+  if (++unsavedFrames_ >= kSaveEveryFrames) Flush(false);
 }
 
 void InputRecorder::AddLevelEnd(const LevelEndCheck& check) {
   Json line = {{"levelEnd", check.level}, {"frame", check.frame}, {"hash", HashText(check.hash)}};
-  text_ += line.dump() + "\n";
+  unsaved_ += line.dump() + "\n";
 }
 
-void InputRecorder::Finish() {
+void InputRecorder::Finish() { Flush(true); }
+
+void InputRecorder::Flush(bool toDevice) {
   try {
-    WriteFileAtomic(file_, text_);
-    unsaved_ = 0;
+    if (fd_ < 0) {
+      std::error_code ec;
+      if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+      fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+      if (fd_ < 0) throw std::runtime_error(fmt::format("cannot write {}: {}", file_.string(), std::strerror(errno)));
+    }
+    size_t written = 0;
+    while (written < unsaved_.size()) {
+      const ssize_t n = ::write(fd_, unsaved_.data() + written, unsaved_.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // Keep what did not go in; the loader drops a line cut short at the end.
+        unsaved_.erase(0, written);
+        throw std::runtime_error(fmt::format("cannot write {}: {}", file_.string(), std::strerror(errno)));
+      }
+      written += static_cast<size_t>(n);
+    }
+    unsaved_.clear();
+    unsavedFrames_ = 0;
+    if (toDevice && ::fsync(fd_) != 0)
+      throw std::runtime_error(fmt::format("cannot flush {}: {}", file_.string(), std::strerror(errno)));
   } catch (const std::exception& error) {
     Log::Exception(error);
   }
@@ -148,6 +175,14 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
   if (!text) {
     Log::Warning(fmt::format("Recording {} cannot be read", file.string()));
     return nullptr;
+  }
+  // A run that stopped mid-write leaves its last line cut short; the frames before it still play.
+  if (!text->empty() && text->back() != '\n') {
+    const size_t cut = text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1;
+    if (!Json::accept(text->substr(cut)) && cut > 0) {
+      Log::Warning(fmt::format("Recording {}: its last line is cut short and is left out", file.string()));
+      text->resize(cut);
+    }
   }
   auto replay = std::make_shared<InputReplay>();
   std::istringstream lines(*text);

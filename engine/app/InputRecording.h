@@ -64,8 +64,9 @@ struct LevelEndCheck {
 };
 
 /// Writes every frame's clock reading and input to a file, one JSON object per line
-/// after a header line, and a line for every level end. The file is written safely
-/// when the run ends (and every few hundred frames, so a crash keeps most of it).
+/// after a header line, and a line for every level end. Lines are appended every few
+/// hundred frames and at the end, so a crash keeps most of a run and a long run costs
+/// no more than its own length.
 class InputRecorder {
  public:
   InputRecorder(std::filesystem::path file, const RecordingHeader& header);
@@ -73,13 +74,18 @@ class InputRecorder {
   /// Call once per frame, after the frame's input took effect.
   void Capture(const Engine& engine);
   void AddLevelEnd(const LevelEndCheck& check);
-  /// Writes the file; failures are logged.
+  /// Writes what is not yet written and flushes it to the device; failures are logged
+  /// and the lines kept for the next try.
   void Finish();
 
  private:
+  /// Appends the unsaved lines; the first write starts the file afresh.
+  void Flush(bool toDevice);
+
   std::filesystem::path file_;
-  std::string text_;
-  int64_t unsaved_ = 0;
+  std::string unsaved_;
+  int64_t unsavedFrames_ = 0;
+  int fd_ = -1;
 };
 
 /// A recording read back: feeds each frame its input and its clock reading.

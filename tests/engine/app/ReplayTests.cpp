@@ -199,4 +199,34 @@ TEST(Replay, AReplayStartsFromTheRecordedStateFilesAndNeverFromAPlayersFolder) {
   EXPECT_EQ(engine::ReadFileText(played.path() / "attribution-outbox.jsonl"), "{}\n") << "nothing was touched";
 }
 
+TEST(Replay, ALongRecordingIsAppendedAndAnEndCutShortByACrashStillPlays) {
+  QuietLog log;
+  TempDir dir;
+  auto file = dir.path() / "run.jsonl";
+  engine::RecordingHeader header;
+  header.seed = 3;
+  {
+    engine::InputRecorder recorder(file, header);
+    RunFrames(std::make_unique<engine::ManualClock>(), nullptr, [&](engine::Engine& e) { recorder.Capture(e); }, 1500,
+              dir.path());
+    // Two saves of 600 frames went in without the end being written.
+    auto replay = engine::InputReplay::Load(file);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->frameCount(), 1200u);
+    recorder.Finish();
+  }
+  auto whole = engine::InputReplay::Load(file);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->frameCount(), 1500u);
+  EXPECT_EQ(whole->header().seed, 3u);
+
+  std::string text = *engine::ReadFileText(file);
+  text.resize(text.size() - 5);  // the last line loses its end
+  engine::WriteFileAtomic(file, text);
+  auto cut = engine::InputReplay::Load(file);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->frameCount(), 1499u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "cut short"));
+}
+
 }  // namespace
