@@ -60,6 +60,7 @@ struct WorldState {
   void ReleaseJoint(JointState& j);
   bool BuildJoint(JointState& j);
   void PushJointSettings(JointState& j);
+  void PushDriveTarget(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
   void ForgetPairs(uint64_t colliderSerial);
