@@ -300,7 +300,7 @@ std::string KitReport::ToText() const {
   if (r["lastSession"].is_object()) {
     const engine::Json& last = r["lastSession"];
     text += fmt::format("\nLast session (session {}): analytics events\n", last["session"].get<int64_t>());
-    text += "   run clock  event             parameters\n";
+    text += "     run clock  event             parameters\n";
     for (const auto& e : last["events"]) {
       std::string params;
       for (auto& [name, value] : e["params"].items()) params += fmt::format("  {}={}", name, ValueText(value));
