@@ -8,6 +8,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "game/bot/BalanceReport.h"
+#include "game/loop/PlayData.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +37,8 @@ struct Options {
   // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
   int width = 0;
   int height = 0;
+  int startLevel = -1;
+  std::string report;
 };
 
 std::filesystem::path DefaultResourceRoot() {
@@ -68,6 +72,9 @@ int RunProgram(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes("--record");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
+  app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
+      ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+  app.add_option("--report", options.report, "Write one CSV row per level played to this file");
   app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16")
       ->check(CLI::Range(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
@@ -96,6 +103,7 @@ int RunProgram(int argc, char** argv) {
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
       options.seconds = o.contains("seconds") ? engine::detail::ReadFloat<double>(o["seconds"]) : 0.0;
       options.bot = o.value("bot", false);
+      options.startLevel = o.contains("startLevel") ? engine::detail::ReadInteger<int>(o["startLevel"]) : -1;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "--replay %s: the recorded options are damaged (%s)\n", options.replay.c_str(), error.what());
       return 2;
@@ -160,7 +168,8 @@ int RunProgram(int argc, char** argv) {
     header.width = config.screenWidth;
     header.height = config.screenHeight;
     header.headless = options.headless;
-    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot}};
+    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
+                      {"startLevel", options.startLevel}};
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
@@ -188,6 +197,26 @@ int RunProgram(int argc, char** argv) {
     };
   }
 
+  std::unique_ptr<NewGame::BalanceReport> report;
+  if (!options.report.empty()) {
+    report = std::make_unique<NewGame::BalanceReport>(options.report);
+    if (!report->ok()) {
+      std::fprintf(stderr, "--report %s: cannot write the file\n", options.report.c_str());
+      return 2;
+    }
+    auto previous = std::move(engine.onFrameEnd);
+    engine.onFrameEnd = [&report, previous](engine::Engine& e) {
+      report->Observe(e);
+      if (previous) previous(e);
+    };
+  }
+  if (options.startLevel >= 0) {
+    // Written where the loop reads it, so the first cycle starts there with its usual lines.
+    NewGame::PlayData progress = NewGame::PlayData::Load(1);
+    progress.levelIndex = options.startLevel;
+    progress.Save();
+  }
+
   int levelsEnded = 0;
   engine.onNotify = [&](std::string_view event) {
     if (event == "LevelEnd" && options.levels > 0 && ++levelsEnded >= options.levels) engine.RequestQuit(0);
@@ -207,6 +236,7 @@ int RunProgram(int argc, char** argv) {
                                   framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
   }
   if (recorder) recorder->Finish();
+  if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.
     if (!renderer) return 1;

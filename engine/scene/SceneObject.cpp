@@ -1,10 +1,13 @@
 #include "engine/scene/SceneObject.h"
 
+#include "engine/scene/PrefabLink.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 SceneObject::~SceneObject() = default;
+
+void SceneObject::SetPrefabLink(PrefabLink link) { prefabLink_ = std::make_shared<const PrefabLink>(std::move(link)); }
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;

@@ -4,9 +4,9 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
-#include "game/shell/CoinBank.h"
-#include "game/shell/EffectControl.h"
-#include "game/shell/UIControl.h"
+#include "game/loop/CoinBank.h"
+#include "game/effects/EffectControl.h"
+#include "game/ui/UIControl.h"
 
 #include <algorithm>
 #include <fmt/format.h>

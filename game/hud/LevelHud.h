@@ -6,8 +6,8 @@
 #include "engine/ui/Text.h"
 #include "game/combat/EnemyManager.h"
 #include "game/combat/Player.h"
-#include "game/shell/GameManager.h"
-#include "game/shell/ResourceDisplay.h"
+#include "game/loop/GameManager.h"
+#include "game/ui/ResourceDisplay.h"
 
 namespace NewGame {
 
