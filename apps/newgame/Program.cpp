@@ -262,8 +262,14 @@ int RunProgram(int argc, char** argv) {
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && engine.audio() && !engine.audio()->OpenDevice())
-      engine.SetAudioOutput(nullptr);
+    if (window && framesDrawn == 1 && engine.audio()) {
+      const auto opening = std::chrono::steady_clock::now();
+      if (engine.audio()->OpenDevice())
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
+                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
+      else
+        engine.SetAudioOutput(nullptr);
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
   if (window && framesDrawn > 1) {
