@@ -2,7 +2,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
-#include "game/shell/PlayData.h"
+#include "game/loop/PlayData.h"
 
 #include <unistd.h>
 

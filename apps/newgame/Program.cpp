@@ -10,9 +10,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "game/bot/BalanceReport.h"
+#include "game/loop/PlayData.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,8 +37,11 @@ struct Options {
   std::string record;
   std::string replay;
   std::string screenshot;
-  int width = 1080;
-  int height = 1920;
+  // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
+  int width = 0;
+  int height = 0;
+  int startLevel = -1;
+  std::string report;
 };
 
 std::filesystem::path DefaultResourceRoot() {
@@ -51,6 +58,7 @@ std::filesystem::path DefaultResourceRoot() {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   Options options;
   const std::string defaultDataDir = engine::DefaultDataDir().string();
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
@@ -63,9 +71,9 @@ int RunProgram(int argc, char** argv) {
              "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
-             "  1  an error stopped it: the game loop failed (headless), the window or the screenshot failed,\n"
-             "     or --reset could not remove a file\n"
-             "  2  a bad command line\n");
+             "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
+             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
   app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time (default: no limit)")
@@ -86,12 +94,14 @@ int RunProgram(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes("--record");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
-  app.add_option("--width", options.width, "Screen width in pixels")
-      ->check(CLI::Range(64, 16384))
-      ->capture_default_str();
-  app.add_option("--height", options.height, "Screen height in pixels")
-      ->check(CLI::Range(64, 16384))
-      ->capture_default_str();
+  app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
+      ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+  app.add_option("--report", options.report, "Write one CSV row per level played to this file");
+  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16 "
+                 "(default: fits the display; headless 1080 x 1920)")
+      ->check(CLI::Range(64, 16384));
+  app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
+      ->check(CLI::Range(64, 16384));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -116,6 +126,7 @@ int RunProgram(int argc, char** argv) {
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
       options.seconds = o.contains("seconds") ? engine::detail::ReadFloat<double>(o["seconds"]) : 0.0;
       options.bot = o.value("bot", false);
+      options.startLevel = o.contains("startLevel") ? engine::detail::ReadInteger<int>(o["startLevel"]) : -1;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "--replay %s: the recorded options are damaged (%s)\n", options.replay.c_str(), error.what());
       return 2;
@@ -130,6 +141,19 @@ int RunProgram(int argc, char** argv) {
   if (options.reset &&
       !ResetDataFolder(options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir)))
     return 1;
+
+  if (options.width == 0 && options.height == 0) {
+    if (options.headless) {
+      options.width = 1080;
+      options.height = 1920;
+    } else {
+      engine::Window::DefaultSize(options.width, options.height);
+    }
+  } else if (options.width == 0) {
+    options.width = std::max(64, options.height * 9 / 16);
+  } else if (options.height == 0) {
+    options.height = std::max(64, options.width * 16 / 9);
+  }
 
   engine::EngineConfig config;
   config.resourceRoot =
@@ -154,8 +178,10 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::SceneRenderer> renderer;
   if (!options.headless) {
-    window = engine::Window::Open("NewGame", options.width / 2, options.height / 2);
+    window = engine::Window::Open("NewGame", options.width, options.height);
     if (!window) return 1;
+    // A run that plays itself is watched, not played: it keeps going without the focus.
+    window->SetPauseOnFocusLoss(!options.bot);
     config.screenWidth = window->width();
     config.screenHeight = window->height();
     renderer = engine::SceneRenderer::Create(config.resourceRoot);
@@ -169,16 +195,26 @@ int RunProgram(int argc, char** argv) {
     header.width = config.screenWidth;
     header.height = config.screenHeight;
     header.headless = options.headless;
-    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot}};
+    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
+                      {"startLevel", options.startLevel}};
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
+  int framesDrawn = 0;
+  std::chrono::steady_clock::time_point firstFrame;
   if (window) {
-    engine.SetAudioOutput(engine::AudioOutput::Open());
+    // The mixer takes voices at once; the device opens after the first frame is shown, since
+    // opening it takes about a tenth of a second.
+    engine.SetAudioOutput(engine::AudioOutput::Create());
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
       window->Present();
+      if (++framesDrawn == 1) {
+        firstFrame = std::chrono::steady_clock::now();
+        engine::Log::Info(fmt::format("[Window] First frame drawn {:.1f} ms after start",
+                                      std::chrono::duration<double, std::milli>(firstFrame - started).count()));
+      }
     };
   }
   if (replay) {
@@ -186,6 +222,26 @@ int RunProgram(int argc, char** argv) {
     engine.onFrameEnd = [&](engine::Engine& e) {
       if (replayClock->finished()) e.RequestQuit(0);
     };
+  }
+
+  std::unique_ptr<NewGame::BalanceReport> report;
+  if (!options.report.empty()) {
+    report = std::make_unique<NewGame::BalanceReport>(options.report);
+    if (!report->ok()) {
+      std::fprintf(stderr, "--report %s: cannot write the file\n", options.report.c_str());
+      return 2;
+    }
+    auto previous = std::move(engine.onFrameEnd);
+    engine.onFrameEnd = [&report, previous](engine::Engine& e) {
+      report->Observe(e);
+      if (previous) previous(e);
+    };
+  }
+  if (options.startLevel >= 0) {
+    // Written where the loop reads it, so the first cycle starts there with its usual lines.
+    NewGame::PlayData progress = NewGame::PlayData::Load(1);
+    progress.levelIndex = options.startLevel;
+    progress.Save();
   }
 
   int levelsEnded = 0;
@@ -197,9 +253,17 @@ int RunProgram(int argc, char** argv) {
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
+    if (window && framesDrawn == 1 && engine.audio() && !engine.audio()->OpenDevice())
+      engine.SetAudioOutput(nullptr);
     if (engine.time().time + 1e-9 >= limit) break;
   }
+  if (window && framesDrawn > 1) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstFrame).count();
+    engine::Log::Info(fmt::format("[Window] {} frames drawn in {:.2f} s of real time ({:.1f} per second)",
+                                  framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
+  }
   if (recorder) recorder->Finish();
+  if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.
     if (!renderer) return 1;

@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
+#include "engine/data/Json.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/TypeRegistry.h"

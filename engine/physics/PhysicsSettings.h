@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/data/Asset.h"
 
 #include <array>

@@ -129,8 +129,7 @@ void RigidBody::SetPosition(Vector3 world) {
   live_->PlaceAt(world, q, true);
   live_->hasMovePosition = false;
   transform().SetPositionAndRotation(world, q);
-  live_->seenPosition = transform().position();
-  live_->seenRotation = transform().rotation();
+  live_->Saw(transform());
 }
 
 void RigidBody::SetRotation(Quaternion world) {
@@ -144,8 +143,7 @@ void RigidBody::SetRotation(Quaternion world) {
   live_->PlaceAt(p, world, true);
   live_->hasMoveRotation = false;
   transform().SetPositionAndRotation(p, world);
-  live_->seenPosition = transform().position();
-  live_->seenRotation = transform().rotation();
+  live_->Saw(transform());
 }
 
 Vector3 RigidBody::velocity() const { return live_ ? FromBt(live_->rb->getLinearVelocity()) : velocity_; }

@@ -29,6 +29,7 @@ struct WorldState {
   float stepSeconds = 0.02f;
   uint64_t nextSerial = 1;
   bool topologyDirty = false;  // colliders may have changed bodies
+  double bulletSeconds = 0;    // wall time inside stepSimulation, for benchmarks
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -59,6 +60,7 @@ struct WorldState {
   void ReleaseJoint(JointState& j);
   bool BuildJoint(JointState& j);
   void PushJointSettings(JointState& j);
+  void PushDriveTarget(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
   void ForgetPairs(uint64_t colliderSerial);

@@ -4,7 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
 #include "engine/tween/Tween.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 #include "kit/camera/CameraController.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/combat/EnemyBase.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include <vector>
 
@@ -21,6 +21,11 @@ class EnemyManager : public engine::Component {
   /// Replaces `enemies` with every active enemy on this object and below.
   void Start() override;
   void Update() override;
+
+  /// The level's enemies as found at start; entries read null once destroyed.
+  const std::vector<engine::Ref<EnemyBase>>& Enemies() const { return enemies; }
+  /// Enemies that exist and are not dead: what is left to beat.
+  int LivingCount() const;
 
   // CONFIGURATION PROPERTIES FOLLOW
   std::vector<engine::Ref<EnemyBase>> enemies;

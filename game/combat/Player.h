@@ -12,7 +12,7 @@
 #include "game/combat/FighterBase.h"
 #include "game/pid/PidControlTargetType.h"
 #include "game/pid/PidManager.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 #include <memory>
 #include <vector>

@@ -12,7 +12,7 @@ add_test(NAME program.reset_of_a_missing_folder_says_there_is_nothing_to_remove
 
 add_test(NAME program.help_shows_the_defaults_the_data_folder_and_the_exit_codes
   COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:newgame>" "-DARGS=--help" -DEXPECT_CODE=0
-    "-DEXPECT_REGEX=--width[^\n]*=1080.*Data folder: [^\n]*newgame.*--reset.*Exit codes:.*  2  a bad command line"
+    "-DEXPECT_REGEX=--seed[^\n]*=0.*--data-dir[^\n]*=/[^\n]*newgame.*Data folder: [^\n]*newgame.*--reset.*Exit codes:.*  2  a bad command line"
     -P ${check})
 
 set_tests_properties(

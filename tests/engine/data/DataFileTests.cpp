@@ -1,5 +1,6 @@
 #include "engine/core/FileIO.h"
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
+#include "engine/data/Json.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"

@@ -1,5 +1,6 @@
 #include "engine/core/FileIO.h"
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
+#include "engine/data/Json.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/ConfigurableJoint.h"

@@ -1,3 +1,4 @@
+#include "engine/data/Json.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

@@ -1,5 +1,6 @@
 #include "game/anchor/PositionAnchor.h"
 
+#include "engine/data/Json.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"

@@ -1,7 +1,7 @@
 #include "game/combat/CavalryBase.h"
 #include "game/combat/CavalryManBase.h"
 
-#include "engine/core/Layers.h"
+#include "engine/core/ObjectLayers.h"
 #include "engine/data/AuthoringCommands.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"

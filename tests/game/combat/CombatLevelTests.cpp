@@ -4,7 +4,7 @@
 #include "game/combat/Enemy_Zako.h"
 #include "game/combat/Player.h"
 #include "game/pid/PidControlTarget.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "game/combat/Player.h"
 #include "game/pid/PidGoal.h"
 #include "game/pid/PidManager.h"
-#include "game/shell/Level.h"
+#include "game/loop/Level.h"
 
 namespace combat_testing {
 

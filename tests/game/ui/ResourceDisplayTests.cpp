@@ -1,4 +1,4 @@
-#include "game/shell/ResourceDisplay.h"
+#include "game/ui/ResourceDisplay.h"
 
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"

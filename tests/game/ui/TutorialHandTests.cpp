@@ -1,4 +1,4 @@
-#include "game/shell/TutorialHand.h"
+#include "game/ui/TutorialHand.h"
 
 #include "tests/game/ui/UiShellScene.h"
 

@@ -1,7 +1,7 @@
-#include "game/shell/UserInput.h"
+#include "game/ui/UserInput.h"
 
-#include "game/shell/NonDrawingGraphic.h"
-#include "game/shell/UserInputReceiver.h"
+#include "game/ui/NonDrawingGraphic.h"
+#include "game/ui/UserInputReceiver.h"
 #include "engine/data/TypeRegistry.h"
 #include "tests/game/ui/UiShellScene.h"
 

@@ -1,9 +1,0 @@
-#include "game/shell/GameSettings.h"
-
-#include "engine/data/TypeRegistry.h"
-
-namespace NewGame {
-
-NG_REGISTER(GameSettings)
-
-}  // namespace NewGame

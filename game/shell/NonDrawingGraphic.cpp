@@ -1,9 +1,0 @@
-#include "game/shell/NonDrawingGraphic.h"
-
-#include "engine/data/TypeRegistry.h"
-
-namespace NewGame {
-
-NG_REGISTER(NonDrawingGraphic)
-
-}  // namespace NewGame

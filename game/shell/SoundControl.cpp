@@ -1,9 +1,0 @@
-#include "game/shell/SoundControl.h"
-
-#include "engine/data/TypeRegistry.h"
-
-namespace NewGame {
-
-NG_REGISTER(SoundControl)
-
-}  // namespace NewGame

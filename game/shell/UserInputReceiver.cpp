@@ -1,9 +1,0 @@
-#include "game/shell/UserInputReceiver.h"
-
-#include "engine/data/TypeRegistry.h"
-
-namespace NewGame {
-
-NG_REGISTER(UserInputReceiver)
-
-}  // namespace NewGame
