@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/app/SoundDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,18 +11,17 @@ namespace engine {
 
 /// The sound device: mixes the voices that sources start. Headless runs and tests have
 /// none, and sources then play silently with the same timing.
-class AudioOutput {
+class AudioOutput : public SoundDevice {
  public:
   /// Null (with a warning) when no sound device opens; the game then runs silent.
   static std::unique_ptr<AudioOutput> Open();
-  ~AudioOutput();
+  ~AudioOutput() override;
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  /// Starts a voice; returns its id for Stop. Samples are interleaved stereo at the clip rate.
-  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop);
-  void Stop(uint64_t voice);
-  void SetPaused(bool paused);
+  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) override;
+  void Stop(uint64_t voice) override;
+  void SetPaused(bool paused) override;
 
   /// Mixes into an interleaved stereo buffer (the device callback; tests call it directly).
   void Mix(float* out, size_t frames);
