@@ -8,9 +8,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "game/bot/BalanceReport.h"
+#include "game/loop/PlayData.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,8 +34,11 @@ struct Options {
   std::string record;
   std::string replay;
   std::string screenshot;
-  int width = 1080;
-  int height = 1920;
+  // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
+  int width = 0;
+  int height = 0;
+  int startLevel = -1;
+  std::string report;
 };
 
 std::filesystem::path DefaultResourceRoot() {
@@ -48,6 +55,7 @@ std::filesystem::path DefaultResourceRoot() {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   Options options;
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
@@ -64,8 +72,13 @@ int RunProgram(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes("--record");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
-  app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
-  app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
+  app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
+      ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+  app.add_option("--report", options.report, "Write one CSV row per level played to this file");
+  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16")
+      ->check(CLI::Range(64, 16384));
+  app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
+      ->check(CLI::Range(64, 16384));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -90,6 +103,7 @@ int RunProgram(int argc, char** argv) {
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
       options.seconds = o.contains("seconds") ? engine::detail::ReadFloat<double>(o["seconds"]) : 0.0;
       options.bot = o.value("bot", false);
+      options.startLevel = o.contains("startLevel") ? engine::detail::ReadInteger<int>(o["startLevel"]) : -1;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "--replay %s: the recorded options are damaged (%s)\n", options.replay.c_str(), error.what());
       return 2;
@@ -99,6 +113,19 @@ int RunProgram(int argc, char** argv) {
   if (!options.screenshot.empty() && options.headless) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
     return 2;
+  }
+
+  if (options.width == 0 && options.height == 0) {
+    if (options.headless) {
+      options.width = 1080;
+      options.height = 1920;
+    } else {
+      engine::Window::DefaultSize(options.width, options.height);
+    }
+  } else if (options.width == 0) {
+    options.width = std::max(64, options.height * 9 / 16);
+  } else if (options.height == 0) {
+    options.height = std::max(64, options.width * 16 / 9);
   }
 
   engine::EngineConfig config;
@@ -124,8 +151,10 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::SceneRenderer> renderer;
   if (!options.headless) {
-    window = engine::Window::Open("NewGame", options.width / 2, options.height / 2);
+    window = engine::Window::Open("NewGame", options.width, options.height);
     if (!window) return 1;
+    // A run that plays itself is watched, not played: it keeps going without the focus.
+    window->SetPauseOnFocusLoss(!options.bot);
     config.screenWidth = window->width();
     config.screenHeight = window->height();
     renderer = engine::SceneRenderer::Create(config.resourceRoot);
@@ -139,16 +168,29 @@ int RunProgram(int argc, char** argv) {
     header.width = config.screenWidth;
     header.height = config.screenHeight;
     header.headless = options.headless;
-    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot}};
+    header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
+                      {"startLevel", options.startLevel}};
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
+  int framesDrawn = 0;
+  std::chrono::steady_clock::time_point firstFrame;
+  engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (window) {
-    engine.SetAudioOutput(engine::AudioOutput::Open());
+    // The mixer takes voices at once; the device opens after the first frame is shown, since
+    // opening it takes about a tenth of a second.
+    auto output = engine::AudioOutput::Create();
+    mixer = output.get();
+    engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
       window->Present();
+      if (++framesDrawn == 1) {
+        firstFrame = std::chrono::steady_clock::now();
+        engine::Log::Info(fmt::format("[Window] First frame drawn {:.1f} ms after start",
+                                      std::chrono::duration<double, std::milli>(firstFrame - started).count()));
+      }
     };
   }
   if (replay) {
@@ -156,6 +198,26 @@ int RunProgram(int argc, char** argv) {
     engine.onFrameEnd = [&](engine::Engine& e) {
       if (replayClock->finished()) e.RequestQuit(0);
     };
+  }
+
+  std::unique_ptr<NewGame::BalanceReport> report;
+  if (!options.report.empty()) {
+    report = std::make_unique<NewGame::BalanceReport>(options.report);
+    if (!report->ok()) {
+      std::fprintf(stderr, "--report %s: cannot write the file\n", options.report.c_str());
+      return 2;
+    }
+    auto previous = std::move(engine.onFrameEnd);
+    engine.onFrameEnd = [&report, previous](engine::Engine& e) {
+      report->Observe(e);
+      if (previous) previous(e);
+    };
+  }
+  if (options.startLevel >= 0) {
+    // Written where the loop reads it, so the first cycle starts there with its usual lines.
+    NewGame::PlayData progress = NewGame::PlayData::Load(1);
+    progress.levelIndex = options.startLevel;
+    progress.Save();
   }
 
   int levelsEnded = 0;
@@ -167,9 +229,19 @@ int RunProgram(int argc, char** argv) {
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
+    if (window && framesDrawn == 1 && mixer && !mixer->OpenDevice()) {
+      engine.SetAudioOutput(nullptr);
+      mixer = nullptr;
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
+  if (window && framesDrawn > 1) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstFrame).count();
+    engine::Log::Info(fmt::format("[Window] {} frames drawn in {:.2f} s of real time ({:.1f} per second)",
+                                  framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
+  }
   if (recorder) recorder->Finish();
+  if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.
     if (!renderer) return 1;

@@ -77,7 +77,9 @@ void Engine::Frame() {
 
   time_.frameCount += 1;
   time_.unscaledDeltaTime = static_cast<float>(unscaled);
-  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * time_.timeScale;
+  // A paused application advances no game time, so no physics step and no game-time wait runs.
+  const float scale = application_.paused ? 0.0f : time_.timeScale;
+  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * scale;
   time_.time += time_.deltaTime;
   time_.unscaledTime += unscaled;
   time_.realtimeSinceStartup = now;

@@ -84,7 +84,8 @@ class Engine {
   /// Runs one frame: clock, input, starts, fixed steps, updates, routines, late updates,
   /// drawing, destruction.
   void Frame();
-  /// Tells every component that the application was paused or resumed.
+  /// Pauses or resumes the application and tells every component (`OnPause`). While paused the
+  /// frames go on (input, drawing) but game time stands still: no physics step, no game-time wait.
   void SetPaused(bool paused);
 
   void RequestQuit(int exitCode = 0) {

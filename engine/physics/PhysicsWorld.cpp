@@ -15,6 +15,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -83,6 +84,8 @@ void PhysicsWorld::FixedStep(float stepSeconds) {
   s.ReportContacts();
   s.BreakJoints();
 }
+
+double PhysicsWorld::bulletSeconds() const { return state_->bulletSeconds; }
 
 size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
 size_t PhysicsWorld::jointCount() const {
@@ -852,7 +855,9 @@ void WorldState::SyncIn() {
 }
 
 void WorldState::Step(float dt) {
+  auto before = std::chrono::steady_clock::now();
   world->stepSimulation(dt, 0, dt);
+  bulletSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   for (auto& [serial, b] : bodies) {
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();

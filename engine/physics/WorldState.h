@@ -29,6 +29,7 @@ struct WorldState {
   float stepSeconds = 0.02f;
   uint64_t nextSerial = 1;
   bool topologyDirty = false;  // colliders may have changed bodies
+  double bulletSeconds = 0;    // wall time inside stepSimulation, for benchmarks
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;

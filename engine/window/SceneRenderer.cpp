@@ -10,17 +10,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Text.h"
+#include "engine/window/CanvasRenderer.h"
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -221,52 +212,15 @@ void main() {
   fragColor = vec4(color.rgb * (0.38 + 0.62 * diffuse), color.a);
 })";
 
-const char* kFlatVertex = R"(#version 330 core
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec4 color;
-layout(location = 2) in vec2 uv;
-uniform vec2 screen;
-out vec4 vertexColor;
-out vec2 texCoord;
-void main() {
-  vertexColor = color;
-  texCoord = uv;
-  gl_Position = vec4(position / screen * 2.0 - 1.0, 0.0, 1.0);
-})";
-
-// mode 0: colour only; 1: colour times texture; 2: colour with the texture's red channel as alpha (glyphs).
-const char* kFlatFragment = R"(#version 330 core
-in vec4 vertexColor;
-in vec2 texCoord;
-uniform sampler2D picture;
-uniform int mode;
-out vec4 fragColor;
-void main() {
-  if (mode == 1) fragColor = vertexColor * texture(picture, texCoord);
-  else if (mode == 2) fragColor = vec4(vertexColor.rgb, vertexColor.a * texture(picture, texCoord).r);
-  else fragColor = vertexColor;
-})";
-
-struct FlatVertex {
-  float x, y, r, g, b, a, u, v;
-};
-
 }  // namespace
 
 struct SceneRenderer::State {
   std::filesystem::path resourceRoot;
-  GLuint lit = 0, flat = 0;
-  // Uniform locations, looked up once when the programs are linked.
+  GLuint lit = 0;
+  // Uniform locations, looked up once when the program is linked.
   GLint litModel = -1, litColor = -1, litViewProjection = -1;
-  GLint flatMode = -1, flatScreen = -1, flatPicture = -1;
   Mesh cube, sphere, cylinder;
-  GLuint flatVao = 0, flatVbo = 0;
-  // Font atlas for interface text.
-  GLuint fontTexture = 0;
-  std::array<stbtt_bakedchar, 96> glyphs{};
-  float bakedPixelHeight = 48;
-  bool hasFont = false;
-  std::map<std::string, GLuint> textures;
+  std::unique_ptr<CanvasRenderer> canvas;
 
   void DrawMesh(const Mesh& mesh, const Mat4& model, Color color) {
     glUniformMatrix4fv(litModel, 1, GL_FALSE, model.m.data());
@@ -306,117 +260,23 @@ struct SceneRenderer::State {
     }
   }
 
-  GLuint Texture(const std::string& path) {
-    auto it = textures.find(path);
-    if (it != textures.end()) return it->second;
-    GLuint id = 0;
-    if (Resources::IsSafePath(path)) {
-      int w = 0, h = 0, channels = 0;
-      std::filesystem::path file = resourceRoot / (path + ".png");
-      unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &channels, 4);
-      if (pixels) {
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        stbi_image_free(pixels);
-      } else {
-        Log::Warning(fmt::format("Texture {} cannot be read", file.string()));
-      }
-    }
-    textures[path] = id;
-    return id;
-  }
-
-  void DrawFlat(const std::vector<FlatVertex>& vertices, int mode, GLuint texture) {
-    if (vertices.empty()) return;
-    glUniform1i(flatMode, texture ? mode : 0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(flatVao);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-  }
-
-  void DrawText(const Text& text) {
-    if (!hasFont || text.text().empty()) return;
-    const RectTransform& rt = text.rectTransform();
-    Rect r = rt.rect();
-    // World space under a canvas is pixels, so the element's scale already holds the canvas's.
-    float pixelHeight = text.fontSize * std::abs(rt.lossyScale().y);
-    float scale = pixelHeight / bakedPixelHeight;
-    // Measure, then centre the line in the rectangle.
-    float width = 0;
-    for (unsigned char c : text.text())
-      if (c >= 32 && c < 128) width += glyphs[c - 32].xadvance * scale;
-    Vector3 centre = rt.TransformPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0});
-    float penX = centre.x - width * 0.5f;
-    float baseline = centre.y - pixelHeight * 0.35f;
-    Color c = text.color();
-    std::vector<FlatVertex> quads;
-    for (unsigned char ch : text.text()) {
-      if (ch < 32 || ch >= 128) continue;
-      const stbtt_bakedchar& g = glyphs[ch - 32];
-      float x0 = penX + g.xoff * scale, x1 = x0 + static_cast<float>(g.x1 - g.x0) * scale;
-      float y0 = baseline - (g.yoff + static_cast<float>(g.y1 - g.y0)) * scale, y1 = baseline - g.yoff * scale;
-      float u0 = g.x0 / 512.0f, u1 = g.x1 / 512.0f, v0 = g.y1 / 512.0f, v1 = g.y0 / 512.0f;
-      FlatVertex bl{x0, y0, c.r, c.g, c.b, c.a, u0, v0}, br{x1, y0, c.r, c.g, c.b, c.a, u1, v0},
-          tr{x1, y1, c.r, c.g, c.b, c.a, u1, v1}, tl{x0, y1, c.r, c.g, c.b, c.a, u0, v1};
-      quads.insert(quads.end(), {bl, br, tr, bl, tr, tl});
-      penX += g.xadvance * scale;
-    }
-    DrawFlat(quads, 2, fontTexture);
-  }
 };
 
 std::unique_ptr<SceneRenderer> SceneRenderer::Create(const std::filesystem::path& resourceRoot) {
   auto state = std::make_unique<State>();
   state->resourceRoot = resourceRoot;
   state->lit = Program(kLitVertex, kLitFragment);
-  state->flat = Program(kFlatVertex, kFlatFragment);
-  if (!state->lit || !state->flat) {
+  if (!state->lit) {
     Log::Error("The drawing shaders do not link; the window stays empty");
     return nullptr;
   }
   state->litModel = glGetUniformLocation(state->lit, "model");
   state->litColor = glGetUniformLocation(state->lit, "color");
   state->litViewProjection = glGetUniformLocation(state->lit, "viewProjection");
-  state->flatMode = glGetUniformLocation(state->flat, "mode");
-  state->flatScreen = glGetUniformLocation(state->flat, "screen");
-  state->flatPicture = glGetUniformLocation(state->flat, "picture");
   state->cube = MakeCube();
   state->sphere = MakeSphere();
   state->cylinder = MakeCylinder();
-  glGenVertexArrays(1, &state->flatVao);
-  glBindVertexArray(state->flatVao);
-  glGenBuffers(1, &state->flatVbo);
-  glBindBuffer(GL_ARRAY_BUFFER, state->flatVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(2 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(6 * sizeof(float)));
-  glBindVertexArray(0);
-
-  auto font = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  if (!font) font = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  if (font) {
-    std::vector<unsigned char> atlas(512 * 512);
-    if (stbtt_BakeFontBitmap(font->data(), 0, state->bakedPixelHeight, atlas.data(), 512, 512, 32, 96,
-                             state->glyphs.data()) > 0) {
-      glGenTextures(1, &state->fontTexture);
-      glBindTexture(GL_TEXTURE_2D, state->fontTexture);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 512, 512, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      state->hasFont = true;
-    }
-  }
-  if (!state->hasFont) Log::Warning("No font found; interface text is not drawn");
+  state->canvas = CanvasRenderer::Create(resourceRoot);
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(state)));
 }
 
@@ -469,39 +329,7 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     }
   }
 
-  // Canvases on top, lowest sorting order first.
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(s.flat);
-  glUniform2f(s.flatScreen, static_cast<float>(width), static_cast<float>(height));
-  glActiveTexture(GL_TEXTURE0);
-  glUniform1i(s.flatPicture, 0);
-  auto canvases = scene.FindAll<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* canvas : canvases) {
-    for (Graphic* graphic : canvas->object().GetComponentsInChildren<Graphic>()) {
-      if (!graphic->isActiveAndEnabled() || graphic->canvas() != canvas) continue;
-      if (auto* text = dynamic_cast<Text*>(graphic)) {
-        s.DrawText(*text);
-        continue;
-      }
-      graphic->Rebuild();
-      const UIMesh& mesh = graphic->mesh();
-      std::vector<FlatVertex> vertices;
-      const RectTransform& rt = graphic->rectTransform();
-      for (int index : mesh.indices) {
-        const UIVertex& v = mesh.vertices.at(static_cast<size_t>(index));
-        Vector3 p = rt.TransformPoint(v.position);
-        vertices.push_back({p.x, p.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, 1 - v.uv.y});
-      }
-      GLuint texture = 0;
-      if (auto* image = dynamic_cast<Image*>(graphic); image && image->sprite() && !image->sprite()->texture.empty())
-        texture = s.Texture(image->sprite()->texture);
-      s.DrawFlat(vertices, 1, texture);
-    }
-  }
+  if (s.canvas) s.canvas->Draw(scene, width, height);
   glBindVertexArray(0);
 }
 

@@ -11,7 +11,13 @@ namespace NewGame {
 NG_REGISTER(DedazaVaduderMan)
 
 void CavalryManBase::setExcludeCollision() {
-  const uint32_t horseLayer = 1u << engine::Layers::NameToLayer("HorsePhysics");
+  const int layer = engine::Layers::NameToLayer("HorsePhysics");
+  if (layer < 0) {
+    engine::Log::Error("set exclude collision: {0}: no layer is named HorsePhysics; colliders left as they are",
+                       object().HierarchyPath());
+    return;
+  }
+  const uint32_t horseLayer = 1u << layer;
   colliders.clear();
   for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>()) {
     collider->excludeLayers = horseLayer;

@@ -92,7 +92,9 @@ engine::Routine GameManager::StartGame() {
       if (state == NewGame::Level::State::Failed) {
         uiControl->SetActiveLevelFailed(true);
         uiControl->ShowLevelFailed();
-        co_await engine::Seconds(Main::GameSettings().LevelFailedDuration());
+        // The overlay's retry button ends the wait early, so a player need not sit it out.
+        const double retryAt = time().time + Main::GameSettings().LevelFailedDuration();
+        while (!retry && time().time + 1e-7 < retryAt) co_await engine::NextFrame{};
         break;
       }
       if (retry) break;

@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
 #include "engine/data/TypeRegistry.h"
+#include "kit/cpitest/OutboxFirebaseWrapper.h"
+#include "services/analytics/AnalyticsService.h"
 
 #include <algorithm>
 #include <limits>
@@ -64,6 +66,9 @@ void CpiTestKit::StartUp() {
   }
   state_ = State::Ready;
   analytics_ = std::make_unique<Analytics>(*adjust);
+  // The local back end opens its file a frame later; until then the queue holds the events.
+  if (auto store = scene().System<services::AnalyticsService>().store())
+    analytics_->SetFirebase(std::make_shared<OutboxFirebaseWrapper>(std::move(store)));
   analytics_->Initialize(firstOpen);
   adjust->ManualStart();
 }
