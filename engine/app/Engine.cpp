@@ -1,10 +1,9 @@
 #include "engine/app/Engine.h"
 
-#include "engine/audio/AudioOutput.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
@@ -46,7 +45,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
   preferences_ = Preferences(config_.dataDir / "preferences.json");
   preferences_.Load();
   current = this;
-  scene_ = std::make_unique<Scene>(this, "Empty", true);
+  scene_ = std::make_unique<Scene>(this, "Empty", true, &time_);
   lastClock_ = clock_->Now();
 }
 
@@ -58,11 +57,11 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return current; }
 
-void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> output) { audio_ = std::move(output); }
+void Engine::SetAudioOutput(std::unique_ptr<SoundDevice> output) { audio_ = std::move(output); }
 
 Scene& Engine::NewScene(std::string name) {
   scene_.reset();
-  scene_ = std::make_unique<Scene>(this, std::move(name), true);
+  scene_ = std::make_unique<Scene>(this, std::move(name), true, &time_);
   return *scene_;
 }
 
@@ -90,7 +89,9 @@ void Engine::Frame() {
 
   time_.frameCount += 1;
   time_.unscaledDeltaTime = static_cast<float>(unscaled);
-  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * time_.timeScale;
+  // A paused application advances no game time, so no physics step and no game-time wait runs.
+  const float scale = application_.paused ? 0.0f : time_.timeScale;
+  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * scale;
   time_.time += time_.deltaTime;
   time_.unscaledTime += unscaled;
   time_.realtimeSinceStartup = now;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/data/JsonFwd.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -8,9 +10,6 @@
 #include <string_view>
 
 namespace engine {
-
-/// Every file the engine reads or writes keeps its keys in file order.
-using Json = nlohmann::ordered_json;
 
 /// Writes JSON the way our data files are laid out: two-space indentation,
 /// arrays of plain numbers, strings or booleans on one line, a final newline.

@@ -3,13 +3,36 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
+#include "engine/data/Json.h"
+
+#include <utility>
 
 namespace engine {
 
-Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {}
+Preferences::Preferences() : values_(std::make_unique<Json>(Json::object())) {}
+Preferences::Preferences(std::filesystem::path file)
+    : file_(std::move(file)), values_(std::make_unique<Json>(Json::object())) {}
+Preferences::~Preferences() = default;
+// Moves leave the source an empty store rather than a null one.
+Preferences::Preferences(Preferences&& other) noexcept
+    : file_(std::move(other.file_)),
+      values_(std::make_unique<Json>(std::exchange(*other.values_, Json::object()))),
+      warnedKeys_(std::move(other.warnedKeys_)) {}
+Preferences& Preferences::operator=(Preferences&& other) noexcept {
+  file_ = std::move(other.file_);
+  *values_ = std::exchange(*other.values_, Json::object());
+  warnedKeys_ = std::move(other.warnedKeys_);
+  return *this;
+}
+
+bool Preferences::HasKey(const std::string& key) const { return values_->contains(key); }
+void Preferences::DeleteKey(const std::string& key) { values_->erase(key); }
+void Preferences::DeleteAll() { *values_ = Json::object(); }
+void Preferences::SetString(const std::string& key, const std::string& value) { (*values_)[key] = value; }
+void Preferences::SetInt(const std::string& key, int value) { (*values_)[key] = value; }
 
 void Preferences::Load() {
-  values_ = Json::object();
+  *values_ = Json::object();
   warnedKeys_.clear();
   std::error_code ec;
   if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
@@ -29,7 +52,7 @@ void Preferences::Load() {
       KeepDamagedCopy(*text, "it holds no object");
       return;
     }
-    values_ = std::move(parsed);
+    *values_ = std::move(parsed);
   } catch (const std::exception& error) {
     KeepDamagedCopy(*text, fmt::format("damaged JSON ({})", error.what()));
   }
@@ -53,7 +76,7 @@ void Preferences::Save() {
   // One key a line, each value compact: a file read and written back keeps its size.
   std::string text = "{";
   bool first = true;
-  for (auto it = values_.begin(); it != values_.end(); ++it) {
+  for (auto it = values_->begin(); it != values_->end(); ++it) {
     text += first ? "\n  " : ",\n  ";
     first = false;
     text += Json(it.key()).dump();
@@ -75,18 +98,18 @@ void Preferences::WarnWrongType(const std::string& key, const char* expected, co
 }
 
 std::string Preferences::GetString(const std::string& key, const std::string& fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
+  auto it = values_->find(key);
+  if (it == values_->end()) return fallback;
   if (!it->is_string()) {
-    WarnWrongType(key, "a string", "found " + it->dump());
+    WarnWrongType(key, "a string", "found " + detail::Excerpt(*it));
     return fallback;
   }
   return it->get<std::string>();
 }
 
 int Preferences::GetInt(const std::string& key, int fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
+  auto it = values_->find(key);
+  if (it == values_->end()) return fallback;
   try {
     return detail::ReadInteger<int>(*it);
   } catch (const std::exception& error) {
@@ -96,8 +119,8 @@ int Preferences::GetInt(const std::string& key, int fallback) const {
 }
 
 float Preferences::GetFloat(const std::string& key, float fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
+  auto it = values_->find(key);
+  if (it == values_->end()) return fallback;
   try {
     return detail::ReadFloat<float>(*it);
   } catch (const std::exception& error) {
@@ -106,6 +129,6 @@ float Preferences::GetFloat(const std::string& key, float fallback) const {
   }
 }
 
-void Preferences::SetFloat(const std::string& key, float value) { values_[key] = FloatToJson(value); }
+void Preferences::SetFloat(const std::string& key, float value) { (*values_)[key] = FloatToJson(value); }
 
 }  // namespace engine

@@ -3,8 +3,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
-#include "engine/data/Prefab.h"
-#include "engine/data/SceneFile.h"
+#include "engine/data/Json.h"
 #include "engine/data/TypeRegistry.h"
 
 #include <algorithm>
@@ -15,6 +14,11 @@ namespace {
 
 std::vector<std::pair<std::string, Resources::Loader>>& Loaders() {
   static std::vector<std::pair<std::string, Resources::Loader>> loaders;
+  return loaders;
+}
+
+std::map<std::string, Resources::JsonLoader, std::less<>>& JsonLoaders() {
+  static std::map<std::string, Resources::JsonLoader, std::less<>> loaders;
   return loaders;
 }
 
@@ -47,12 +51,12 @@ std::shared_ptr<Asset> LoadJsonAsset(const std::filesystem::path& file, const st
     throw LoadError(fmt::format("{}: \"type\": expected a type name, found {}", file.string(),
                                 typeIt == json->end() ? std::string("nothing") : detail::Excerpt(*typeIt)));
   const std::string type = typeIt->get<std::string>();
-  if (type == "Prefab" || type == "Scene") {
-    auto prefab = std::make_shared<Prefab>();
-    prefab->SetPath(path);
-    if (!TryLoadObjects(prefab->templateScene(), *json, &resources, file.string()))
-      throw LoadError(file.string() + " was refused", true, true);
-    return prefab;
+  if (auto loader = JsonLoaders().find(type); loader != JsonLoaders().end()) {
+    // Null when the loader refused the file; it has said why.
+    std::shared_ptr<Asset> asset = loader->second(*json, file, resources);
+    if (!asset) throw LoadError(file.string() + " was refused", true, true);
+    asset->SetPath(path);
+    return asset;
   }
   std::unique_ptr<Object> created = TypeRegistry::Create(type);
   auto* asset = dynamic_cast<Asset*>(created.get());
@@ -85,6 +89,10 @@ bool Resources::IsSafePath(std::string_view path) {
 
 void Resources::RegisterLoader(const std::string& extension, Loader loader) {
   Loaders().emplace_back(extension, std::move(loader));
+}
+
+void Resources::RegisterJsonLoader(const std::string& type, JsonLoader loader) {
+  JsonLoaders()[type] = std::move(loader);
 }
 
 std::optional<std::filesystem::path> Resources::FindFile(std::string_view path) const {

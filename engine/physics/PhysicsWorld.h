@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -36,8 +37,12 @@ class PhysicsWorld : public SceneSystem {
   void FixedStep(float stepSeconds) override;
   /// Physics steps run so far.
   uint64_t stepCount() const { return stepCount_; }
+  /// Wall-clock seconds spent inside Bullet's own step so far, for benchmarks.
+  double bulletSeconds() const;
 
   size_t bodyCount() const;
+  /// Every body registered with the world, in creation order (the same in every run).
+  std::vector<const RigidBody*> bodies() const;
   size_t jointCount() const;
 
   /// Engine side of the components: they register while live.

@@ -29,6 +29,7 @@ struct WorldState {
   float stepSeconds = 0.02f;
   uint64_t nextSerial = 1;
   bool topologyDirty = false;  // colliders may have changed bodies
+  double bulletSeconds = 0;    // wall time inside stepSimulation, for benchmarks
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -51,7 +52,8 @@ struct WorldState {
 
   BodyState* FindLiveBody(const Collider& collider) const;
   void AssignOwners();
-  void BuildCollider(ColliderState& c);
+  /// Builds the shape for `owner` (null: static); a refused shape stays out with no owner.
+  void BuildCollider(ColliderState& c, BodyState* owner);
   void DetachCollider(ColliderState& c);
   void RebuildBody(BodyState& b);
   void RemoveBodyFromWorld(BodyState& b);
@@ -59,6 +61,7 @@ struct WorldState {
   void ReleaseJoint(JointState& j);
   bool BuildJoint(JointState& j);
   void PushJointSettings(JointState& j);
+  void PushDriveTarget(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
   void ForgetPairs(uint64_t colliderSerial);

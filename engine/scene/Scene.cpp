@@ -1,6 +1,5 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -14,9 +13,9 @@ const Time& StillTime() {
 }
 }  // namespace
 
-Scene::Scene(Engine* engine, std::string name, bool running)
+Scene::Scene(Engine* engine, std::string name, bool running, const Time* time)
     : engine_(engine),
-      time_(engine ? &engine->time() : &StillTime()),
+      time_(engine && time ? time : &StillTime()),
       name_(std::move(name)),
       running_(running && engine),
       routines_(*time_) {}
@@ -38,7 +37,10 @@ Scene::~Scene() {
   systems_.clear();
 }
 
-Engine& Scene::engine() const { return Deref(engine_); }
+Engine& Scene::engine() const {
+  if (!engine_) throw NullReferenceError("NullReferenceError: the scene \"" + name_ + "\" runs without an engine");
+  return *engine_;
+}
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>();
@@ -274,6 +276,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     auto& siblings = t.parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
     t.parent_ = nullptr;
+    t.InvalidateWorld(true);
   }
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == &object; });
   if (it != objects_.end()) {
@@ -343,6 +346,7 @@ SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
   t.localPosition_ = original.transform().localPosition_;
   t.localRotation_ = original.transform().localRotation_;
   t.localScale_ = original.transform().localScale_;
+  t.InvalidateWorld(true);
   for (Transform* child : original.transform().children()) Clone(child->object(), &t, mapping);
   return copy;
 }

@@ -8,12 +8,19 @@ namespace engine {
 class Engine;
 
 /// A portrait window with an OpenGL 3.3 core context. It feeds mouse, touch and
-/// keyboard events to the engine's input, pauses the game while minimised and asks the
-/// loop to end when it is closed. The engine's onDraw hook draws between frames.
+/// keyboard events to the engine's input and asks the loop to end when it is closed.
+/// Minimising it, taking the focus away or Escape pauses the game; while paused, a tap or a
+/// key resumes it and is not passed on. The engine's onDraw hook draws between frames.
 class Window {
  public:
-  /// Null (with an error line) when no window can be opened.
+  /// Null (with an error line) when no window can be opened. Sizes are in pixels.
   static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
+  /// The size a window takes without a size given: a 9:16 portrait of about 85 % of the
+  /// display's usable height; 540 x 960 when no display can be asked.
+  static void DefaultSize(int& width, int& height);
+
+  /// Whether losing the focus or minimising pauses the game (a run that plays itself keeps going).
+  void SetPauseOnFocusLoss(bool pause) { pauseOnFocusLoss_ = pause; }
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -30,6 +37,7 @@ class Window {
   struct State;
   explicit Window(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
+  bool pauseOnFocusLoss_ = true;
 };
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/data/Json.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/targets/FuzzSupport.h"
 

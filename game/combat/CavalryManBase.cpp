@@ -11,7 +11,13 @@ namespace NewGame {
 NG_REGISTER(DedazaVaduderMan)
 
 void CavalryManBase::setExcludeCollision() {
-  const uint32_t horseLayer = 1u << engine::Layers::NameToLayer("HorsePhysics");
+  const int layer = engine::Layers::NameToLayer("HorsePhysics");
+  if (layer < 0) {
+    engine::Log::Error("set exclude collision: {0}: no layer is named HorsePhysics; colliders left as they are",
+                       object().HierarchyPath());
+    return;
+  }
+  const uint32_t horseLayer = 1u << layer;
   colliders.clear();
   for (engine::Collider* collider : GetComponentsInChildren<engine::Collider>()) {
     collider->excludeLayers = horseLayer;
@@ -22,7 +28,8 @@ void CavalryManBase::setExcludeCollision() {
 namespace {
 
 const engine::AuthoringCommandRegistrar<> setExcludeCollisionCommand(
-    "set exclude collision", [](engine::SceneObject& target) {
+    "set exclude collision", "Makes the colliders of the rider on the object ignore the horses' layer",
+    [](engine::SceneObject& target) {
       auto* man = target.GetComponent<CavalryManBase>();
       if (!man) {
         engine::Log::Error("set exclude collision: {0} has no rider component", target.HierarchyPath());

@@ -11,6 +11,13 @@ void EnemyManager::Start() {
   for (EnemyBase* enemy : GetComponentsInChildren<EnemyBase>()) enemies.emplace_back(enemy);
 }
 
+int EnemyManager::LivingCount() const {
+  int living = 0;
+  for (const auto& enemy : enemies)
+    if (enemy && !enemy->IsDead()) ++living;
+  return living;
+}
+
 void EnemyManager::Update() {
   for (const auto& enemy : enemies)
     if (enemy && !enemy->IsDead()) return;

@@ -22,6 +22,11 @@ class EnemyManager : public engine::Component {
   void Start() override;
   void Update() override;
 
+  /// The level's enemies as found at start; entries read null once destroyed.
+  const std::vector<engine::Ref<EnemyBase>>& Enemies() const { return enemies; }
+  /// Enemies that exist and are not dead: what is left to beat.
+  int LivingCount() const;
+
   // CONFIGURATION PROPERTIES FOLLOW
   std::vector<engine::Ref<EnemyBase>> enemies;
   engine::Ref<Level> level;

@@ -34,6 +34,10 @@ class FighterBase : public engine::Component {
   const std::vector<engine::Ref<engine::RigidBody>>& DeathRigidbodies() const { return deathRigidbodies; }
   bool IsDead() const { return isDead; }
   int32_t Health() const { return health; }
+  /// Blows weapons have landed on this fighter since it was made, the killing one and later ones included.
+  int32_t BlowsTaken() const { return blowsTaken; }
+  /// Counted by the weapon that lands a blow.
+  void CountBlow() { ++blowsTaken; }
 
   /// Lowers health by `damage` (a negative value heals) and logs the remaining health.
   virtual void TakeDamage(int32_t damage);
@@ -62,6 +66,7 @@ class FighterBase : public engine::Component {
  protected:
   // RUN TIME PROPERTIES FOLLOW
   bool isDead = false;
+  int32_t blowsTaken = 0;
 };
 
 }  // namespace NewGame

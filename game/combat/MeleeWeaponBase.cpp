@@ -15,9 +15,9 @@ namespace NewGame {
 
 namespace {
 
+// By name, through the settings in force now: a scene may name its layers differently.
 bool OnRagdollLayer(const engine::SceneObject& object) {
-  static const int ragdollLayer = engine::Layers::NameToLayer("RagdollPhysics");
-  return object.layer() == ragdollLayer;
+  return engine::Layers::LayerToName(object.layer()) == "RagdollPhysics";
 }
 
 }  // namespace
@@ -34,6 +34,7 @@ void MeleeWeaponBase::OnTrigger(engine::Collider& other) {
       (other.transform().position() - transform().position() + engine::Vector3{0, 0.5f, 0}).normalized();
   fighter->Hit(direction, hitForce);
   fighter->TakeDamage(damage);
+  fighter->CountBlow();
   PlayHitSound();
 
   const engine::Prefab& effect = engine::Deref(hitRagdollEffectPrefab.get());

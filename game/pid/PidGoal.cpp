@@ -1,6 +1,7 @@
 #include "game/pid/PidGoal.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/SceneObject.h"
 
@@ -22,8 +23,13 @@ void PidGoal::Update() {
   if (!body) return;
   if (!IsHovering()) {
     body->SetUseGravity(true);
+    jumpPending = false;
     return;
   }
+  // A kick given this frame by a fighter that updated first has not moved the goal yet: freezing it
+  // now would undo the kick, so it waits for the physics step that lifts it.
+  if (jumpPending && time().fixedTime == jumpFixedTime) return;
+  jumpPending = false;
   body->SetUseGravity(false);
   body->SetVelocity(engine::Vector3::zero());
   body->SetAngularVelocity(engine::Vector3::zero());
@@ -40,6 +46,8 @@ bool PidGoal::TryJump(float power) {
   body->SetUseGravity(true);
   // Momentum of power times mass: the upward speed grows by power whatever the goal weighs.
   body->AddForce(engine::Vector3::up() * power * body->mass(), engine::ForceMode::Impulse);
+  jumpPending = true;
+  jumpFixedTime = time().fixedTime;
   return true;
 }
 

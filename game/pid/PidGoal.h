@@ -40,6 +40,9 @@ class PidGoal : public engine::Component {
   engine::Vector3 initialPosition;       // world, at start
   engine::Vector3 initialLocalPosition;  // relative to the parent, at start
   engine::Ref<engine::RigidBody> rb;
+  /// A jump kick not yet carried by a physics step; the hover rule leaves the goal alone until then.
+  bool jumpPending = false;
+  double jumpFixedTime = 0;  // game seconds of the last physics step when the kick was given
 
  protected:
   void Start() override;

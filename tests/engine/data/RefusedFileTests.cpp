@@ -1,9 +1,10 @@
 // Files whose structure is wrong are refused whole, with one error line that names the file,
 // the object and the field; nothing of them is built and nothing crashes.
 #include "engine/core/FileIO.h"
-#include "engine/data/Prefab.h"
+#include "engine/data/Json.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/data/TypeRegistry.h"
 #include "tests/support/TestEngine.h"
 

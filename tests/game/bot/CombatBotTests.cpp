@@ -1,6 +1,7 @@
 #include "game/bot/CombatBot.h"
 
 #include "engine/app/Engine.h"
+#include "game/combat/EnemyManager.h"
 #include "game/combat/Enemy_Zako.h"
 #include "tests/game/combat/CombatRigs.h"
 #include "tests/support/TestEngine.h"
@@ -18,7 +19,7 @@ using testing_support::TempDir;
 namespace {
 
 /// An engine as the program's --bot makes it (or not), a rider whose anchor is at the origin, two
-/// foot soldiers and the bot.
+/// foot soldiers under the level's enemy manager and the bot.
 template <bool Autoplay>
 class BotScene : public ::testing::Test {
  protected:
@@ -28,6 +29,7 @@ class BotScene : public ::testing::Test {
   engine::Scene& scene = engine->scene();
   combat_testing::RiderRig rig{scene};
   NewGame::CombatBot& bot = scene.CreateObject("Bot").AddComponent<NewGame::CombatBot>();
+  NewGame::EnemyManager& manager = MakeManager();
   NewGame::Enemy_Zako& near = AddSoldier({3, 0, 4});
   NewGame::Enemy_Zako& far = AddSoldier({-8, 0, 0});
 
@@ -37,8 +39,13 @@ class BotScene : public ::testing::Test {
     config.autoplay = autoplay;
     return std::make_unique<engine::Engine>(config, std::make_unique<engine::ManualClock>(1.0 / 60.0));
   }
+  NewGame::EnemyManager& MakeManager() {
+    auto& m = scene.CreateObject("Enemies", &rig.level.transform()).AddComponent<NewGame::EnemyManager>();
+    m.level = &rig.level;
+    return m;
+  }
   NewGame::Enemy_Zako& AddSoldier(Vector3 at) {
-    auto& object = scene.CreateObject("Zako");
+    auto& object = scene.CreateObject("Zako", &manager.transform());
     auto& zako = object.AddComponent<NewGame::Enemy_Zako>();
     zako.pidManager = &object.AddComponent<NewGame::PidManager>();  // no goals: it stands still
     auto& centre = scene.CreateObject("Hips", &object.transform());
