@@ -107,7 +107,7 @@ def _dress_camera(node, player_body):
     if not rig:
         return
     rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSize": 3.0, "minimumFocusShare": 0.13,
-                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.45})
+                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25})
 
 
 def dress_level(data):
