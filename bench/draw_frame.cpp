@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -69,9 +71,11 @@ std::string LevelFor(int crowd) {
 }
 
 struct Measured {
-  double drawSeconds = 0;   // per frame, drawing with the GPU's work finished
-  double frameSeconds = 0;  // per frame, the whole windowed frame
+  double drawSeconds = 0;   // per frame, drawing with the GPU's work finished (median)
+  double fastDrawSeconds = 0;  // the tenth fastest share of frames: what the drawing costs when the machine is free
+  double frameSeconds = 0;  // per frame, the whole windowed frame (median)
   double drawAllocations = 0;
+  double worldAllocations = 0;  // the world's part of the drawing alone
   double frameAllocations = 0;
   int drawCalls = 0;
   int instances = 0;
@@ -93,8 +97,10 @@ bool RunLevel(const std::string& level, Measured& m) {
       config.screenWidth = window->width();
       config.screenHeight = window->height();
       engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
-      double drawing = 0;
-      long long drawAllocations = 0;
+      std::vector<double> drawTimes, frameTimes;
+      drawTimes.reserve(kMeasuredFrames);
+      frameTimes.reserve(kMeasuredFrames);
+      long long drawAllocations = 0, worldAllocations = 0;
       bool measuring = false;
       engine.onDraw = [&](engine::Engine& e) {
         const long long before = allocations.load();
@@ -102,21 +108,36 @@ bool RunLevel(const std::string& level, Measured& m) {
         renderer->Draw(e, window->width(), window->height());
         glFinish();
         if (measuring) {
-          drawing += std::chrono::duration<double>(Clock::now() - start).count();
+          drawTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
           drawAllocations += allocations.load() - before;
+          // The world once more on its own, counted apart from the interface drawn over it.
+          const long long worldBefore = allocations.load();
+          renderer->world().Draw(e, window->width(), window->height());
+          renderer->world().DrawOverlay(e, window->width(), window->height());
+          worldAllocations += allocations.load() - worldBefore;
+          renderer->Draw(e, window->width(), window->height());
         }
         window->Present();
       };
       if (renderer && engine.LoadScene("Scenes/Main")) {
         for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
-        measuring = true;
-        const long long before = allocations.load();
-        const auto start = Clock::now();
-        for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
-        m.frameSeconds = std::chrono::duration<double>(Clock::now() - start).count() / kMeasuredFrames;
+        // Whole frames first, drawn once each as the game does.
+        long long before = allocations.load();
+        for (int i = 0; i < kMeasuredFrames; ++i) {
+          const auto start = Clock::now();
+          engine.Frame();
+          frameTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
         m.frameAllocations = static_cast<double>(allocations.load() - before) / kMeasuredFrames;
-        m.drawSeconds = drawing / kMeasuredFrames;
+        measuring = true;
+        for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+        std::sort(drawTimes.begin(), drawTimes.end());
+        std::sort(frameTimes.begin(), frameTimes.end());
+        m.frameSeconds = frameTimes[frameTimes.size() / 2];
+        m.drawSeconds = drawTimes[drawTimes.size() / 2];
+        m.fastDrawSeconds = drawTimes[drawTimes.size() / 10];
         m.drawAllocations = static_cast<double>(drawAllocations) / kMeasuredFrames;
+        m.worldAllocations = static_cast<double>(worldAllocations) / kMeasuredFrames;
         m.drawCalls = renderer->world().drawCalls();
         m.instances = renderer->world().instances();
         ok = true;
@@ -147,6 +168,7 @@ void DrawFrame(benchmark::State& state) {
   state.counters["draw_calls"] = m.drawCalls;
   state.counters["instances"] = m.instances;
   state.counters["draw_allocs/frame"] = m.drawAllocations;
+  state.counters["world_allocs/frame"] = m.worldAllocations;
 }
 BENCHMARK(DrawFrame)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -166,10 +188,12 @@ int main(int argc, char** argv) {
   for (int crowd : {1, 4}) {
     const Measured& m = results[crowd];
     if (m.frameSeconds <= 0) continue;
-    std::printf("draw %s at %dx%d: drawing %.2f ms per frame, whole frame %.2f ms (%.0f frames per second), "
-                "%d draw calls for %d instances, %.2f allocations per drawn frame (%.2f per whole frame)\n",
-                LevelFor(crowd).c_str(), width, height, m.drawSeconds * 1e3, m.frameSeconds * 1e3,
-                1 / m.frameSeconds, m.drawCalls, m.instances, m.drawAllocations, m.frameAllocations);
+    std::printf("draw %s at %dx%d: drawing %.2f ms per frame (median; %.2f ms the fastest tenth), whole frame %.2f ms "
+                "(%.0f frames per second), %d draw calls for %d instances; allocations per frame: %.2f drawing "
+                "(%.2f of them the world's), %.2f the whole frame\n",
+                LevelFor(crowd).c_str(), width, height, m.drawSeconds * 1e3, m.fastDrawSeconds * 1e3,
+                m.frameSeconds * 1e3, 1 / m.frameSeconds, m.drawCalls, m.instances, m.drawAllocations,
+                m.worldAllocations, m.frameAllocations);
   }
   return 0;
 }

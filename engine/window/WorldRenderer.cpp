@@ -258,7 +258,6 @@ uniform vec3 sunDirection;
 uniform vec3 fogColor;
 uniform vec2 fogRange;
 out vec4 fragColor;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 void main() {
   if (mode == 2) {
     // Soft shadow: dark in the middle, gone at the rim.
@@ -271,9 +270,8 @@ void main() {
     // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
     vec2 cell = worldPosition.xz / 8.0;
     float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
-    float tile = step(0.5, fract(cell.x));
-    float speck = Hash(floor(worldPosition.xz * 1.5));
-    base *= 0.92 + 0.1 * stripe + 0.03 * tile + 0.025 * (speck - 0.5);
+    float tile = smoothstep(0.46, 0.54, abs(fract(cell.x) - 0.5) * 2.0);
+    base *= 0.92 + 0.1 * stripe + 0.035 * tile;
   }
   vec3 lit = base;
   if (mode != 1) {
