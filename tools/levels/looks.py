@@ -68,7 +68,8 @@ def _dress_mounted(node, path):
         rider_bones.append(f"{path}/Hammer#Transform")
     rider["components"].append(
         {"type": "SkinnedMeshRenderer", "material": side, "rootBone": rider_bones[0], "bones": rider_bones,
-         "model": "Models/BossRider" if boss else "Models/Rider", "headingFrom": 1, "headingTo": 2,
+         "model": f"Models/{'' if hammer else 'Unarmed'}{'BossRider' if boss else 'Rider'}", "headingFrom": 1,
+         "headingTo": 2,
          "scale": scale})
     if fighter:
         fighter["skinnedMeshRenderer"] = f"{path}/Rider#SkinnedMeshRenderer"
