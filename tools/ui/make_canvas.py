@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Lays out the main scene's interface: rewrites the "Canvas" and "SoundControl" objects of
-resources/Scenes/Main.json and leaves every other object as it is.
+resources/Scenes/Main.json and leaves every other byte of the file as it is.
 
 Every element is anchored to an edge or a corner of the screen; the file holds local positions
 for the reference layout of 1080 x 1920 canvas units, which the canvas keeps as anchored positions
@@ -212,14 +212,29 @@ def sound_control():
     }
 
 
+def object_spans(text):
+    """(start, end, object) of each entry of the scene's top-level "objects" list, as they lie in the text."""
+    decoder = json.JSONDecoder()
+    i = text.index("[", text.index('"objects"')) + 1
+    spans = []
+    while True:
+        while text[i] in " \t\r\n,":
+            i += 1
+        if text[i] == "]":
+            return spans
+        obj, end = decoder.raw_decode(text, i)
+        spans.append((i, end, obj))
+        i = end
+
+
 def main():
-    scene = json.loads(SCENE.read_text())
+    # Only the interface's own objects are rewritten; the rest of the file keeps its bytes.
+    text = SCENE.read_text()
     made = {"Canvas": canvas(), "SoundControl": sound_control()}
-    for i, obj in enumerate(scene["objects"]):
+    for start, end, obj in reversed(object_spans(text)):
         if obj.get("name") in made:
-            scene["objects"][i] = made[obj["name"]]
-    # The root canvas keeps the reference size it was laid out with.
-    SCENE.write_text(dump(scene) + "\n")
+            text = text[:start] + dump(made[obj["name"]], 2) + text[end:]
+    SCENE.write_text(text)
 
 
 if __name__ == "__main__":
