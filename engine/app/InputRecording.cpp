@@ -131,6 +131,7 @@ void InputRecorder::Capture(const Engine& engine) {
   for (auto& p : e.input().pointerEvents())
     pointers.push_back({p.id, static_cast<int>(p.phase), p.position.x, p.position.y});
   if (!pointers.empty()) frame["p"] = std::move(pointers);
+  if (e.application().paused) frame["z"] = true;
   unsaved_ += frame.dump() + "\n";
   if (++unsavedFrames_ >= kSaveEveryFrames) Flush(false);
 }
@@ -235,6 +236,7 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
         if (!IsFinite(position)) throw std::runtime_error("pointer position is not a number");
         frame.pointers.push_back({detail::ReadInteger<int>(p.at(0)), static_cast<PointerEvent::Phase>(phase), position});
       }
+      if (j.contains("z")) frame.paused = j.at("z").get<bool>();
       replay->frames_.push_back(std::move(frame));
     }
   } catch (const std::exception& error) {
@@ -257,6 +259,8 @@ void InputReplay::Feed(Engine& engine, size_t index) const {
       engine.input().ReleaseKey(key);
   }
   for (auto& p : frames_[index].pointers) engine.input().PushPointer(p);
+  // A pause changes the game's time from the next frame on, as it did when it was recorded.
+  engine.SetPaused(frames_[index].paused);
 }
 
 std::optional<std::string> LevelEndVerifier::Check(int64_t frame, uint64_t hash) {

@@ -52,6 +52,8 @@ struct RecordedFrame {
   double clock = 0;
   std::vector<std::pair<Key, bool>> keys;
   std::vector<PointerEvent> pointers;
+  /// The application was paused (focus lost, Escape) when the frame's input was read.
+  bool paused = false;
 };
 
 /// A level end as a run met it, so a replay can prove it met the same one.
