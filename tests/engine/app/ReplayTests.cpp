@@ -103,6 +103,39 @@ TEST(Replay, APauseInTheRecordedRunHoldsTheReplaysGameTimeOnTheSameFrames) {
   EXPECT_EQ(replayed, recorded);
 }
 
+TEST(Replay, AWindowResizedDuringTheRunResizesTheReplaysScreenOnTheSameFrame) {
+  TempDir dir;
+  auto file = dir.path() / "resized.jsonl";
+  engine::RecordingHeader header;
+  header.width = 1080;
+  header.height = 1920;
+  engine::InputRecorder recorder(file, header);
+  int frame = 0;
+  std::vector<std::string> sizes;
+  auto watch = [&](engine::Engine& e) { sizes.push_back(fmt::format("{}x{}", e.screen().width, e.screen().height)); };
+  auto feed = [&](engine::Engine& e) {
+    if (++frame == 4) e.screen() = {600, 1400};
+  };
+  RunFrames(std::make_unique<engine::ManualClock>(0.02), feed,
+            [&](engine::Engine& e) {
+              recorder.Capture(e);
+              watch(e);
+            },
+            6, dir.path());
+  recorder.Finish();
+  const auto recorded = sizes;
+  ASSERT_EQ(recorded[3], "600x1400");
+
+  auto replay = engine::InputReplay::Load(file);
+  ASSERT_NE(replay, nullptr);
+  auto clock = std::make_unique<engine::ReplayClock>(replay);
+  auto* replayClock = clock.get();
+  sizes.clear();
+  RunFrames(std::move(clock), [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); }, watch, 6,
+            dir.path());
+  EXPECT_EQ(sizes, recorded);
+}
+
 TEST(Replay, ADamagedRecordingIsRefusedWithTheFileAndLineNamed) {
   QuietLog log;
   TempDir dir;
