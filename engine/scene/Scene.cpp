@@ -79,6 +79,7 @@ SceneObject* Scene::Find(std::string_view path) const {
 }
 
 void Scene::Register(Component& component) {
+  component.serial_ = nextComponentSerial_++;
   components_.push_back(&component);
   if (!running_ || !component.object().activeInHierarchy()) return;
   if (batchDepth_ > 0)
@@ -107,6 +108,7 @@ void Scene::ActivateComponent(Component& component) {
   }
   if (component.enabled_ && component.object().activeInHierarchy() && !component.enabledCalled_) {
     component.enabledCalled_ = true;
+    Enlist(component);
     RunLogged([&] { component.OnEnabled(); });
   }
   if (!component.started_ && component.isActiveAndEnabled()) QueueStart(component);
@@ -115,8 +117,29 @@ void Scene::ActivateComponent(Component& component) {
 void Scene::DeactivateComponent(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
+}
+
+const std::vector<Component*>& Scene::CreateRegistry(std::type_index type, bool (*matches)(const Component&)) const {
+  Registry& r = registries_.emplace_back(Registry{type, matches, {}});
+  for (Component* c : components_)
+    if (c && c->enabledCalled_ && matches(*c)) r.members.push_back(c);
+  return r.members;
+}
+
+void Scene::Enlist(Component& component) {
+  for (auto& r : registries_) {
+    if (!r.matches(component)) continue;
+    auto at = std::lower_bound(r.members.begin(), r.members.end(), component.serial_,
+                               [](const Component* c, uint64_t serial) { return c->serial_ < serial; });
+    r.members.insert(at, &component);
+  }
+}
+
+void Scene::Delist(Component& component) {
+  for (auto& r : registries_) std::erase(r.members, &component);
 }
 
 void Scene::QueueStart(Component& component) {
@@ -238,6 +261,7 @@ void Scene::DestroyNow(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
@@ -260,6 +284,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     c->destroyPending_ = true;
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
+      Delist(*c);
       RunLogged([&] { c->OnDisabled(); });
     }
   }
