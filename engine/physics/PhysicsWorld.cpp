@@ -223,6 +223,7 @@ ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
     return static_cast<ColliderState*>(object->getUserPointer());
   if (object->getUserIndex() != static_cast<int>(ObjectKind::Body)) return nullptr;
   auto* body = static_cast<BodyState*>(object->getUserPointer());
+  if (body->direct) return body->direct;
   if (childIndex < 0 || childIndex >= body->compound->getNumChildShapes()) return nullptr;
   return static_cast<ColliderState*>(body->compound->getChildShape(childIndex)->getUserPointer());
 }
@@ -236,6 +237,27 @@ bool ChildShapesMayTouch(const btCollisionShape* shape0, const btCollisionShape*
   if (!a || !b) return false;
   return a->world->CollidersMayTouch(*a, *b);
 }
+
+// The one collider an object stands for, or null for a compound of several (judged child by child).
+ColliderState* SingleColliderOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::ColliderObject))
+    return static_cast<ColliderState*>(object->getUserPointer());
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::Body))
+    return static_cast<BodyState*>(object->getUserPointer())->direct;
+  return nullptr;
+}
+
+// Layers and excluded layers are asked every step, since an object's layer may change at any time;
+// compounds of several colliders are judged per child pair by ChildShapesMayTouch.
+struct LayerDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+    ColliderState* ca = SingleColliderOf(a);
+    ColliderState* cb = SingleColliderOf(b);
+    return !ca || !cb || ca->world->CollidersMayTouch(*ca, *cb);
+  }
+};
 
 struct ObjectInfo {
   BodyState* body = nullptr;
@@ -388,7 +410,7 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   gCompoundChildShapePairCallback = ChildShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  dispatcher = std::make_unique<LayerDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -471,6 +493,8 @@ void WorldState::DetachCollider(ColliderState& c) {
   if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   c.inWorld = false;
   if (BodyState* b = c.owner) {
+    // Bullet must not meet the shape again before the body is rebuilt at the next flush.
+    if (b->direct == &c) RemoveBodyFromWorld(*b), b->rb->setCollisionShape(b->compound.get()), b->direct = nullptr;
     if (c.shape) b->compound->removeChildShape(c.shape.get());
     std::erase(b->solids, &c);
     std::erase(b->triggers, &c);
@@ -478,7 +502,6 @@ void WorldState::DetachCollider(ColliderState& c) {
   }
   c.owner = nullptr;
   c.object.reset();
-  c.holder.reset();
   c.shape.reset();
   c.built = false;
 }
@@ -535,10 +558,8 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
     return;
   }
   // Static solids and triggers get a collision object of their own, centred on the shape.
-  c.holder = std::make_unique<btCompoundShape>();
-  c.holder->addChildShape(btTransform::getIdentity(), c.shape.get());
   c.object = std::make_unique<btCollisionObject>();
-  c.object->setCollisionShape(c.holder.get());
+  c.object->setCollisionShape(c.shape.get());
   c.object->setUserIndex(static_cast<int>(ObjectKind::ColliderObject));
   c.object->setUserPointer(&c);
   int flags = col.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
@@ -614,13 +635,25 @@ void WorldState::RebuildBody(BodyState& b) {
     b.comOffset = totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0);
   else
     b.comOffset = ToBt(body.centerOfMass_);
+  // One collider centred on the mass centre and turned with the body is the body's shape itself:
+  // a compound of one costs Bullet a pair cache per touching pair.
+  b.direct = nullptr;
+  if (b.solids.size() == 1) {
+    ColliderState& only = *b.solids[0];
+    Quaternion rel = toBody * only.collider->transform().rotation();
+    btVector3 offset = ToBt(only.centerInBody) - b.comOffset;
+    constexpr float kSame = 1e-6f;
+    if (offset.length2() < kSame * kSame && std::fabs(rel.x) < kSame && std::fabs(rel.y) < kSame &&
+        std::fabs(rel.z) < kSame)
+      b.direct = &only;
+  }
 
   auto compound = std::make_unique<btCompoundShape>();
   btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
   for (ColliderState* c : b.solids) {
     Quaternion rel = toBody * c->collider->transform().rotation();
     c->localToBody = btTransform(ToBt(rel), ToBt(c->centerInBody) - b.comOffset);
-    compound->addChildShape(c->localToBody, c->shape.get());
+    if (!b.direct) compound->addChildShape(c->localToBody, c->shape.get());
     // Spread a kilogram over the colliders by volume; move each inertia to the centre of mass.
     float share = totalVolume > 0 ? c->volume / totalVolume : 1.0f / static_cast<float>(b.solids.size());
     btVector3 local;
@@ -644,7 +677,13 @@ void WorldState::RebuildBody(BodyState& b) {
     b.inertiaPerKilogram = btVector3(std::max(tensor[0][0], 1e-6f), std::max(tensor[1][1], 1e-6f),
                                      std::max(tensor[2][2], 1e-6f));
   }
-  b.rb->setCollisionShape(compound.get());
+  if (b.direct) {
+    b.direct->localToBody = btTransform::getIdentity();
+    b.comOffset = ToBt(b.direct->centerInBody);
+    b.rb->setCollisionShape(b.direct->shape.get());
+  } else {
+    b.rb->setCollisionShape(compound.get());
+  }
   b.compound = std::move(compound);
   for (ColliderState* c : b.triggers) {
     Quaternion rel = toBody * c->collider->transform().rotation();
