@@ -78,6 +78,11 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
+// isActiveAndEnabled, inline: the phases ask it of every component several times a frame.
+bool Scene::Runs(const Component& c) {
+  return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
+}
+
 void Scene::Register(Component& component) {
   component.serial_ = nextComponentSerial_++;
   components_.push_back(&component);
@@ -182,7 +187,7 @@ void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->PhysicsUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -192,7 +197,7 @@ void Scene::Update() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->Update(); });
+    if (c && Runs(*c)) RunLogged([&] { c->Update(); });
   }
 }
 
@@ -205,7 +210,7 @@ void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->LateUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }

@@ -129,6 +129,7 @@ class Scene {
   friend class Component;
 
   void Register(Component& component);
+  static bool Runs(const Component& component);
   void OnActivated(SceneObject& object);
   void OnDeactivated(SceneObject& object);
   void ActivateComponent(Component& component);
