@@ -88,6 +88,12 @@ void PhysicsWorld::FixedStep(float stepSeconds) {
 double PhysicsWorld::bulletSeconds() const { return state_->bulletSeconds; }
 
 size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
+std::vector<const RigidBody*> PhysicsWorld::bodies() const {
+  std::vector<const RigidBody*> list;
+  list.reserve(state_->bodies.size());
+  for (auto& [serial, body] : state_->bodies) list.push_back(body->body);
+  return list;
+}
 size_t PhysicsWorld::jointCount() const {
   size_t n = 0;
   for (auto& [serial, joint] : state_->joints)
