@@ -1,5 +1,7 @@
 #include "apps/newgame/Program.h"
 
+#include "apps/newgame/DataReset.h"
+
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
@@ -28,6 +30,7 @@ namespace {
 struct Options {
   bool headless = false;
   bool bot = false;
+  bool reset = false;
   double seconds = 0;
   int levels = 0;
   uint64_t seed = 0;
@@ -60,16 +63,35 @@ std::filesystem::path DefaultResourceRoot() {
 int RunProgram(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   Options options;
+  const std::string defaultDataDir = engine::DefaultDataDir().string();
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
+  app.name("newgame");
+  app.footer("\nData folder: " + defaultDataDir +
+             " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
+             "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
+             "(*-outbox.jsonl). To start afresh, run once with --reset, which removes those files and nothing\n"
+             "else, or point --data-dir at an empty folder.\n"
+             "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
+             "\nExit codes:\n"
+             "  0  the run ended as asked, or the window was closed\n"
+             "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
+             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
-  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
+  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time (default: no limit)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
+  app.add_option("--levels", options.levels,
+                 "End the run in the frame the Nth level end is reported (default: no limit)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random generator");
-  app.add_option("--data-dir", options.dataDir, "Persistent data folder");
-  app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("--seed", options.seed, "Seed of the random generator")->capture_default_str();
+  app.add_option("--data-dir", options.dataDir, "Persistent data folder: progress, preferences, outboxes")
+      ->default_str(defaultDataDir);
+  app.add_flag("--reset", options.reset,
+               "Start afresh: remove the progress, the preferences and the outboxes from the data folder first");
+  app.add_option("--resources", options.resources, "Resource folder")
+      ->check(CLI::ExistingDirectory)
+      ->default_str(DefaultResourceRoot().string());
   app.add_option("--record", options.record, "Write every frame's input to this file");
   app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
       ->check(CLI::ExistingFile)
@@ -82,7 +104,8 @@ int RunProgram(int argc, char** argv) {
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
       ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
-  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16")
+  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16 "
+                 "(default: fits the display; headless 1080 x 1920)")
       ->check(CLI::Range(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
       ->check(CLI::Range(64, 16384));
@@ -133,6 +156,10 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
     return 2;
   }
+
+  if (options.reset &&
+      !ResetDataFolder(options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir)))
+    return 1;
 
   if (options.width == 0 && options.height == 0) {
     if (options.headless) {
@@ -262,8 +289,14 @@ int RunProgram(int argc, char** argv) {
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && engine.audio() && !engine.audio()->OpenDevice())
-      engine.SetAudioOutput(nullptr);
+    if (window && framesDrawn == 1 && engine.audio()) {
+      const auto opening = std::chrono::steady_clock::now();
+      if (engine.audio()->OpenDevice())
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
+                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
+      else
+        engine.SetAudioOutput(nullptr);
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
   if (window && framesDrawn > 1) {
