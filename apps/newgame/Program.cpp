@@ -133,6 +133,10 @@ int RunProgram(int argc, char** argv) {
       std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
       return 2;
     }
+    if (options.reset) {
+      std::fprintf(stderr, "--reset: a replay runs on a data folder of its own, made from the recording\n");
+      return 2;
+    }
     try {
       replayData = std::make_unique<engine::ReplayDataFolder>(header, options.dataDir);
     } catch (const std::exception& error) {
