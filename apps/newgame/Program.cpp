@@ -226,10 +226,13 @@ int RunProgram(int argc, char** argv) {
   }
   int framesDrawn = 0;
   std::chrono::steady_clock::time_point firstFrame;
+  engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (window) {
     // The mixer takes voices at once; the device opens after the first frame is shown, since
     // opening it takes about a tenth of a second.
-    engine.SetAudioOutput(engine::AudioOutput::Create());
+    auto output = engine::AudioOutput::Create();
+    mixer = output.get();
+    engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
@@ -293,13 +296,15 @@ int RunProgram(int argc, char** argv) {
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && engine.audio()) {
+    if (window && framesDrawn == 1 && mixer) {
       const auto opening = std::chrono::steady_clock::now();
-      if (engine.audio()->OpenDevice())
+      if (mixer->OpenDevice()) {
         engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
                                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
-      else
+      } else {
         engine.SetAudioOutput(nullptr);
+        mixer = nullptr;
+      }
     }
     if (engine.time().time + 1e-9 >= limit) break;
   }

@@ -4,11 +4,12 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
-#include "engine/physics/SimulationHash.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <sstream>
 
 namespace engine {
+
+std::string HashText(uint64_t hash) { return fmt::format("{:016x}", hash); }
 namespace {
 
 // Version 2 added the level-end lines; version 1 recordings still play back.

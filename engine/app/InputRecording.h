@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/Json.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,9 @@
 namespace engine {
 
 class Engine;
+
+/// A simulation hash as recordings store it: 16 lowercase hexadecimal digits.
+std::string HashText(uint64_t hash);
 
 /// What a recorded run started from; a replay starts the same way.
 struct RecordingHeader {

@@ -3,8 +3,6 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 
 namespace engine {
@@ -61,7 +59,5 @@ uint64_t SimulationHash(const Scene& scene) {
   }
   return hasher.value();
 }
-
-std::string HashText(uint64_t hash) { return fmt::format("{:016x}", hash); }
 
 }  // namespace engine

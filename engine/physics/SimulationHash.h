@@ -11,7 +11,5 @@ class Scene;
 /// angular velocity, in creation order, each quantised (0.1 mm, 1e-5 of a unit
 /// quaternion, 0.1 mm/s, 1e-4 rad/s) so that the same run gives the same bits.
 uint64_t SimulationHash(const Scene& scene);
-/// 16 lowercase hexadecimal digits.
-std::string HashText(uint64_t hash);
 
 }  // namespace engine

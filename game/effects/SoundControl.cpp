@@ -35,7 +35,7 @@ void SoundControl::SetMuted(bool value) {
 }
 
 void SoundControl::Apply() {
-  if (engine::AudioOutput* output = engine().audio()) output->SetMuted(muted);
+  if (engine::SoundDevice* output = engine().audio()) output->SetMuted(muted);
   if (muteIcon) muteIcon->SetSprite(muted ? soundOffSprite : soundOnSprite);
 }
 

@@ -1,7 +1,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/ObjectLayers.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "tests/engine/physics/PhysicsFixture.h"

@@ -1,3 +1,4 @@
+#include "engine/app/InputRecording.h"
 #include "engine/physics/SimulationHash.h"
 
 #include "tests/engine/physics/PhysicsFixture.h"
