@@ -94,11 +94,6 @@ void RigidBody::SetCenterOfMass(Vector3 local) {
   if (live_) live_->shapeDirty = true;
 }
 
-void RigidBody::ResetCenterOfMass() {
-  automaticCenterOfMass_ = true;
-  if (live_) live_->shapeDirty = true;
-}
-
 Vector3 RigidBody::worldCenterOfMass() const {
   if (!live_) return transform().TransformPoint(centerOfMass_);
   live_->world->Flush();
@@ -210,25 +205,6 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
   rb.activate(true);
 }
 
-void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
-  if (!Finite(*this, IsFinite(force) && IsFinite(worldPosition), "a force or its point")) return;
-  if (!live_ || isKinematic_) return;
-  btRigidBody& rb = *live_->rb;
-  btVector3 r = ToBt(worldPosition) - rb.getCenterOfMassPosition();
-  btVector3 f = ToBt(force);
-  switch (mode) {
-    case ForceMode::Force: rb.applyForce(f, r); break;
-    case ForceMode::Acceleration: rb.applyForce(f * mass_, r); break;
-    case ForceMode::Impulse: rb.applyImpulse(f, r); break;
-    case ForceMode::VelocityChange: rb.applyImpulse(f * mass_, r); break;
-  }
-  rb.activate(true);
-}
-
-void RigidBody::AddRelativeForce(Vector3 localForce, ForceMode mode) {
-  AddForce(rotation() * localForce, mode);
-}
-
 void RigidBody::MovePosition(Vector3 world) {
   if (!Finite(*this, IsFinite(world), "a target position")) return;
   if (!live_) {
@@ -260,18 +236,5 @@ Vector3 RigidBody::ClosestPoint(Vector3 worldPoint) const {
   }
   return best;
 }
-
-void RigidBody::WakeUp() {
-  if (live_) live_->rb->activate(true);
-}
-
-void RigidBody::Sleep() {
-  if (!live_ || isKinematic_) return;
-  live_->rb->setLinearVelocity(btVector3(0, 0, 0));
-  live_->rb->setAngularVelocity(btVector3(0, 0, 0));
-  live_->rb->setActivationState(ISLAND_SLEEPING);
-}
-
-bool RigidBody::IsSleeping() const { return live_ && live_->rb->getActivationState() == ISLAND_SLEEPING; }
 
 }  // namespace engine

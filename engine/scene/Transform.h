@@ -29,8 +29,6 @@ class Transform : public Component {
   void SetPositionAndRotation(Vector3 p, Quaternion q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
@@ -41,7 +39,6 @@ class Transform : public Component {
   Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
   Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
   Vector3 TransformVector(Vector3 local) const { return rotation() * Vector3::Scale(lossyScale(), local); }
-  void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
   void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
 
   Transform* parent() const { return parent_; }
@@ -50,7 +47,6 @@ class Transform : public Component {
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-  int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   Transform* root();
   bool IsChildOf(const Transform& ancestor) const;
