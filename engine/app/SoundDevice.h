@@ -16,6 +16,8 @@ class SoundDevice {
   virtual void Stop(uint64_t voice) = 0;
   /// Follows the application's pause.
   virtual void SetPaused(bool paused) = 0;
+  /// Silences the whole mix; voices keep playing.
+  virtual void SetMuted(bool muted) = 0;
 };
 
 }  // namespace engine

@@ -29,7 +29,7 @@ class AudioOutput : public SoundDevice {
   void Stop(uint64_t voice) override;
   void SetPaused(bool paused) override;
   /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
-  void SetMuted(bool muted);
+  void SetMuted(bool muted) override;
   bool muted() const { return muted_; }
 
   /// Mixes into an interleaved stereo buffer (the device callback; tests call it directly).

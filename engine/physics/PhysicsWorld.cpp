@@ -79,6 +79,12 @@ void PhysicsWorld::FixedStep(float stepSeconds) {
 double PhysicsWorld::bulletSeconds() const { return state_->bulletSeconds; }
 
 size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
+std::vector<const RigidBody*> PhysicsWorld::bodies() const {
+  std::vector<const RigidBody*> list;
+  list.reserve(state_->bodies.size());
+  for (auto& [serial, body] : state_->bodies) list.push_back(body->body);
+  return list;
+}
 size_t PhysicsWorld::jointCount() const {
   size_t n = 0;
   for (auto& [serial, joint] : state_->joints)
@@ -95,6 +101,15 @@ void PhysicsWorld::Add(RigidBody& body) {
                  body.mass_);
     body.mass_ = 1;
   }
+  // Fields read from a file bypass the setters; what is not finite here would reach Bullet.
+  auto refuse = [&body](const char* field) {
+    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", body.object().HierarchyPath(), field);
+  };
+  if (!IsFinite(body.centerOfMass_)) refuse("centerOfMass"), body.centerOfMass_ = {}, body.automaticCenterOfMass_ = true;
+  if (std::isnan(body.maxAngularVelocity_)) refuse("maxAngularVelocity"), body.maxAngularVelocity_ = 7;
+  if (!IsFinite(body.velocity_) || body.velocity_.magnitude() > kMaxSpeed) refuse("velocity"), body.velocity_ = {};
+  if (!IsFinite(body.angularVelocity_) || body.angularVelocity_.magnitude() > kMaxSpin)
+    refuse("angularVelocity"), body.angularVelocity_ = {};
   WorldState& s = *state_;
   auto state = std::make_unique<BodyState>();
   BodyState& b = *state;
@@ -175,6 +190,7 @@ void PhysicsWorld::Add(Joint& joint) {
   j.joint = &joint;
   j.world = &s;
   j.serial = s.nextSerial++;
+  j.kind = KindOf(joint);
   joint.live_ = &j;
   s.joints.emplace(j.serial, std::move(state));
 }
@@ -189,24 +205,14 @@ void PhysicsWorld::Remove(Joint& joint) {
 
 namespace physics_detail {
 
-void TakeSnapshot(Collider& collider, std::vector<unsigned char>& out) {
-  if (auto* box = dynamic_cast<BoxCollider*>(&collider)) return TakeSnapshot(*box, out);
-  if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return TakeSnapshot(*sphere, out);
-  if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) return TakeSnapshot(*capsule, out);
-  TakeSnapshot<Collider>(collider, out);
-}
-
-void TakeSnapshot(Joint& joint, std::vector<unsigned char>& out) {
-  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) return TakeSnapshot(*c, out);
-  if (auto* c = dynamic_cast<CharacterJoint*>(&joint)) return TakeSnapshot(*c, out);
-  if (auto* c = dynamic_cast<FixedJoint*>(&joint)) return TakeSnapshot(*c, out);
-  TakeSnapshot<Joint>(joint, out);
+JointKind KindOf(Joint& joint) {
+  if (dynamic_cast<ConfigurableJoint*>(&joint)) return JointKind::Configurable;
+  if (dynamic_cast<CharacterJoint*>(&joint)) return JointKind::Character;
+  if (dynamic_cast<FixedJoint*>(&joint)) return JointKind::Fixed;
+  return JointKind::Other;
 }
 
 namespace {
-
-constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
-constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
 
 // Which colliders a child of a compound stands for: every shape's user pointer is its collider.
 ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
@@ -269,6 +275,34 @@ bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) { return p == 
 
 Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
+// Each shape is one collider class, so the shape says which fields there are.
+void ReadColliderBytes(Collider& collider, FieldBytes& out) {
+  switch (collider.shape()) {
+    case Collider::Shape::Box: ReadFieldBytes(static_cast<BoxCollider&>(collider), out); break;
+    case Collider::Shape::Sphere: ReadFieldBytes(static_cast<SphereCollider&>(collider), out); break;
+    case Collider::Shape::Capsule: ReadFieldBytes(static_cast<CapsuleCollider&>(collider), out); break;
+  }
+  Vector3 scale = AbsScale(collider.transform().lossyScale());
+  FieldBytesVisitor{out}.Append(scale);
+}
+
+// Every field but a configurable joint's drive target, which is pushed on its own.
+void ReadSettingsBytes(JointState& j, FieldBytes& out) {
+  switch (j.kind) {
+    case JointKind::Configurable: {
+      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
+      ReadFieldBytes(c, out, &c.targetRotation);
+      break;
+    }
+    case JointKind::Character: ReadFieldBytes(static_cast<CharacterJoint&>(*j.joint), out); break;
+    case JointKind::Fixed: ReadFieldBytes(static_cast<FixedJoint&>(*j.joint), out); break;
+    case JointKind::Other: ReadFieldBytes(*j.joint, out); break;
+  }
+}
+
+constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
+constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
+
 // The world-space frame of a joint: x along the axis, y along the secondary axis made
 // perpendicular, z = x × y.
 btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
@@ -286,28 +320,28 @@ btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
   return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
 }
 
-void AppendBytes(std::vector<unsigned char>& out, const void* data, size_t size) {
-  auto* bytes = static_cast<const unsigned char*>(data);
-  out.insert(out.end(), bytes, bytes + size);
-}
-
 // The fields that place the joint's frames and pick its bodies; a change rebuilds the frames.
-void FrameSnapshot(Joint& joint, std::vector<unsigned char>& out) {
-  out.clear();
-  RigidBody* connected = joint.connectedBody.get();
-  AppendBytes(out, &connected, sizeof connected);
-  AppendBytes(out, &joint.anchor, sizeof joint.anchor);
-  AppendBytes(out, &joint.axis, sizeof joint.axis);
-  AppendBytes(out, &joint.autoConfigureConnectedAnchor, sizeof(bool));
-  AppendBytes(out, &joint.connectedAnchor, sizeof joint.connectedAnchor);
-  AppendBytes(out, &joint.enableCollision, sizeof(bool));
-  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) {
-    AppendBytes(out, &c->secondaryAxis, sizeof c->secondaryAxis);
-    AppendBytes(out, &c->configuredInWorldSpace, sizeof(bool));
-  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
-    AppendBytes(out, &ch->swingAxis, sizeof ch->swingAxis);
+void ReadFrameBytes(const JointState& j, FieldBytes& out) {
+  out.size = 0;
+  out.overflow = false;
+  Joint& joint = *j.joint;
+  FieldBytesVisitor v{out};
+  v.Append(joint.connectedBody.get());
+  v.Append(joint.anchor);
+  v.Append(joint.axis);
+  v.Append(joint.autoConfigureConnectedAnchor);
+  v.Append(joint.connectedAnchor);
+  v.Append(joint.enableCollision);
+  if (j.kind == JointKind::Configurable) {
+    auto& c = static_cast<ConfigurableJoint&>(joint);
+    v.Append(c.secondaryAxis);
+    v.Append(c.configuredInWorldSpace);
+  } else if (j.kind == JointKind::Character) {
+    v.Append(static_cast<CharacterJoint&>(joint).swingAxis);
   }
 }
+
+bool SameBits(Quaternion a, Quaternion b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Joint fields are public, so a NaN written by code is caught here rather than handed to Bullet.
 float Clean(float value) { return std::isfinite(value) ? value : 0.0f; }
@@ -330,6 +364,16 @@ void SetLinearRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJoi
     case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
   }
 }
+
+// The drive's goal: this body turned by the inverse of the target, in the joint frame.
+btVector3 DriveAngles(const ConfigurableJoint& cj) {
+  Quaternion target = IsFinite(cj.targetRotation) ? cj.targetRotation.normalized() : Quaternion::identity();
+  btVector3 angles(0, 0, 0);
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(target))), angles);
+  return angles;
+}
+float DriveSpring(const JointDrive& d) { return std::isfinite(d.positionSpring) ? std::max(d.positionSpring, 0.0f) : 0; }
+float DriveDamper(const JointDrive& d) { return std::isfinite(d.positionDamper) ? std::max(d.positionDamper, 0.0f) : 0; }
 
 // Bullet measures the second body's frame against the first with x-y-z Euler angles, whose middle
 // angle must stay inside ±90°.
@@ -407,10 +451,9 @@ void WorldState::AssignOwners() {
   topologyDirty = false;
   for (auto& [serial, c] : colliders) {
     BodyState* owner = FindLiveBody(*c->collider);
-    if (owner == c->owner && c->built) continue;
+    if ((owner ? owner->serial : 0) == c->ownerSerial && c->built) continue;
     DetachCollider(*c);
-    c->owner = owner;
-    BuildCollider(*c);
+    BuildCollider(*c, owner);
   }
 }
 
@@ -430,19 +473,20 @@ void WorldState::DetachCollider(ColliderState& c) {
   c.built = false;
 }
 
-void WorldState::BuildCollider(ColliderState& c) {
+void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   Collider& col = *c.collider;
-  TakeSnapshot(col, c.snapshot);
+  c.ownerSerial = owner ? owner->serial : 0;
+  ReadColliderBytes(col, c.builtFrom);
   Vector3 scale = AbsScale(col.transform().lossyScale());
-  AppendBytes(c.snapshot, &scale, sizeof scale);
   c.built = true;
   c.trigger = col.isTrigger;
   Vector3 p = col.shapeParameters();
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
                  col.TypeName(), col.object().HierarchyPath());
-    return;
+    return;  // owned by no body: only a collider listed on its body may point at it
   }
+  c.owner = owner;
   constexpr float kMin = 0.0005f;
   switch (col.shape()) {
     case Collider::Shape::Box: {
@@ -491,6 +535,7 @@ void WorldState::BuildCollider(ColliderState& c) {
   flags |= c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   c.object->setCollisionFlags(flags);
   c.placedPosition = col.transform().position();
+  c.placedVersion = col.transform().poseVersion();
   c.placedRotation = col.transform().rotation();
   if (c.owner) {
     c.object->setActivationState(DISABLE_DEACTIVATION);
@@ -504,17 +549,13 @@ void WorldState::BuildCollider(ColliderState& c) {
 }
 
 void WorldState::CheckCollider(ColliderState& c) {
-  static thread_local std::vector<unsigned char> now;
-  TakeSnapshot(*c.collider, now);
-  Vector3 scale = AbsScale(c.collider->transform().lossyScale());
-  AppendBytes(now, &scale, sizeof scale);
-  if (now == c.snapshot) return;
-  BodyState* owner = c.owner;
+  static thread_local FieldBytes now;
+  ReadColliderBytes(*c.collider, now);
+  if (now == c.builtFrom) return;
   bool wasTrigger = c.trigger;
   DetachCollider(c);
   if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
-  c.owner = owner;
-  BuildCollider(c);
+  BuildCollider(c, FindLiveBody(*c.collider));
 }
 
 void WorldState::ForgetPairs(uint64_t serial) {
@@ -603,10 +644,10 @@ void WorldState::RebuildBody(BodyState& b) {
   btTransform pose = ToBt(bodyPosition, bodyRotation) * btTransform(btQuaternion::getIdentity(), b.comOffset);
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
+  b.lastSoundPose = pose;
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
-  b.seenPosition = bodyPosition;
-  b.seenRotation = bodyRotation;
+  b.Saw(body.transform());
   b.shapeDirty = false;
   b.PushMass();
   AddBodyToWorld(b);
@@ -635,9 +676,9 @@ bool WorldState::BuildJoint(JointState& j) {
   BodyState& own = *ownBody->live_;
   BodyState* other = otherBody ? otherBody->live_ : nullptr;
 
-  std::vector<unsigned char> frames;
-  FrameSnapshot(joint, frames);
-  if (!j.framesValid || frames != j.frameSnapshot) {
+  FieldBytes frames;
+  ReadFrameBytes(j, frames);
+  if (!j.framesValid || !(frames == j.frameFields)) {
     if (!IsFinite(joint.anchor) || !IsFinite(joint.axis) || !IsFinite(joint.connectedAnchor)) {
       Log::Warning("[PhysicsWorld] {0} on {1}: anchor or axis is not finite; it holds nothing", joint.TypeName(),
                    joint.object().HierarchyPath());
@@ -646,8 +687,11 @@ bool WorldState::BuildJoint(JointState& j) {
     Transform& t = ownBody->transform();
     Vector3 secondary = Vector3::up();
     bool worldAxes = false;
-    if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) secondary = c->secondaryAxis, worldAxes = c->configuredInWorldSpace;
-    if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) secondary = ch->swingAxis;
+    if (j.kind == JointKind::Configurable) {
+      auto& c = static_cast<ConfigurableJoint&>(joint);
+      secondary = c.secondaryAxis, worldAxes = c.configuredInWorldSpace;
+    }
+    if (j.kind == JointKind::Character) secondary = static_cast<CharacterJoint&>(joint).swingAxis;
     if (!IsFinite(secondary)) secondary = Vector3::up();
     Quaternion axesRotation = worldAxes ? Quaternion::identity() : t.rotation();
     btMatrix3x3 basis = JointBasis(axesRotation * joint.axis, axesRotation * secondary);
@@ -671,7 +715,7 @@ bool WorldState::BuildJoint(JointState& j) {
       j.frameInOtherObject = otherWorld;
     }
     j.framesValid = true;
-    FrameSnapshot(joint, j.frameSnapshot);
+    ReadFrameBytes(j, j.frameFields);
   }
 
   btTransform ownFrame = btTransform(btQuaternion::getIdentity(), own.comOffset).inverse() * j.frameInOwnObject;
@@ -690,7 +734,7 @@ bool WorldState::BuildJoint(JointState& j) {
   world->addConstraint(j.constraint.get(), !joint.enableCollision);
   own.rb->activate(true);
   if (other) other->rb->activate(true);
-  TakeSnapshot(joint, j.settingsSnapshot);
+  ReadSettingsBytes(j, j.settingsFields);
   return true;
 }
 
@@ -698,7 +742,8 @@ void WorldState::PushJointSettings(JointState& j) {
   btGeneric6DofSpring2Constraint& c = *j.constraint;
   Joint& joint = *j.joint;
   for (int axis = 0; axis < 6; ++axis) c.enableSpring(axis, false);
-  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) {
+  if (j.kind == JointKind::Configurable) {
+    auto* cj = static_cast<ConfigurableJoint*>(&joint);
     SetLinearRange(c, 0, cj->xMotion, cj->linearLimit.limit);
     SetLinearRange(c, 1, cj->yMotion, cj->linearLimit.limit);
     SetLinearRange(c, 2, cj->zMotion, cj->linearLimit.limit);
@@ -712,16 +757,13 @@ void WorldState::PushJointSettings(JointState& j) {
     c.setBounce(4, Bounce(cj->angularYLimit.bounciness));
     c.setBounce(5, Bounce(cj->angularZLimit.bounciness));
 
-    // The drive's goal: this body turned by the inverse of the target, in the joint frame.
-    Quaternion target = IsFinite(cj->targetRotation) ? cj->targetRotation.normalized() : Quaternion::identity();
-    btVector3 angles(0, 0, 0);
-    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(target))), angles);
+    btVector3 angles = DriveAngles(*cj);
+    j.pushedTarget = cj->targetRotation;
     const JointDrive* drives[3] = {&cj->angularXDrive, &cj->angularYZDrive, &cj->angularYZDrive};
     for (int i = 0; i < 3; ++i) {
       const JointDrive& d = *drives[i];
       int axis = 3 + i;
-      float spring = std::isfinite(d.positionSpring) ? std::max(d.positionSpring, 0.0f) : 0;
-      float damper = std::isfinite(d.positionDamper) ? std::max(d.positionDamper, 0.0f) : 0;
+      float spring = DriveSpring(d), damper = DriveDamper(d);
       if (spring <= 0 && damper <= 0) continue;
       btVector3 axisWorld = c.getAxis(i);
       if (d.useAcceleration) {
@@ -743,7 +785,8 @@ void WorldState::PushJointSettings(JointState& j) {
       c.setDamping(axis, damper);
       c.setEquilibriumPoint(axis, angles[i]);
     }
-  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
+  } else if (j.kind == JointKind::Character) {
+    auto* ch = static_cast<CharacterJoint*>(&joint);
     for (int axis = 0; axis < 3; ++axis) c.setLimit(axis, 0, 0);
     c.setLimit(3, Radians(ch->lowTwistLimit.limit), Radians(ch->highTwistLimit.limit));
     float s1 = ClampSwing(std::fabs(ch->swing1Limit.limit));
@@ -758,25 +801,42 @@ void WorldState::PushJointSettings(JointState& j) {
   }
 }
 
+void WorldState::PushDriveTarget(JointState& j) {
+  auto& cj = static_cast<ConfigurableJoint&>(*j.joint);
+  btVector3 angles = DriveAngles(cj);
+  const JointDrive* drives[3] = {&cj.angularXDrive, &cj.angularYZDrive, &cj.angularYZDrive};
+  for (int i = 0; i < 3; ++i)
+    if (DriveSpring(*drives[i]) > 0 || DriveDamper(*drives[i]) > 0) j.constraint->setEquilibriumPoint(3 + i, angles[i]);
+  j.pushedTarget = cj.targetRotation;
+}
+
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
+  static thread_local FieldBytes frames, settings;
+  ReadFrameBytes(j, frames);
   if (j.constraint) {
-    static thread_local std::vector<unsigned char> frames, all;
-    FrameSnapshot(joint, frames);
-    if (frames != j.frameSnapshot) {
+    if (!(frames == j.frameFields)) {
       ReleaseJoint(j);
       j.framesValid = false;
       j.needsBuild = true;
     } else {
-      TakeSnapshot(joint, all);
+      ReadSettingsBytes(j, settings);
       bool capped = false;
-      if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint))
-        capped = cj->angularXDrive.useAcceleration || cj->angularYZDrive.useAcceleration ||
-                 cj->angularXDrive.maximumForce < std::numeric_limits<float>::max() ||
-                 cj->angularYZDrive.maximumForce < std::numeric_limits<float>::max();
-      if (all != j.settingsSnapshot || capped) {
+      bool targetMoved = false;
+      if (j.kind == JointKind::Configurable) {
+        auto& cj = static_cast<ConfigurableJoint&>(joint);
+        // A capped drive's spring depends on how far the joint is from its target, so it is pushed every step.
+        capped = cj.angularXDrive.useAcceleration || cj.angularYZDrive.useAcceleration ||
+                 cj.angularXDrive.maximumForce < std::numeric_limits<float>::max() ||
+                 cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
+        targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
+      }
+      if (!(settings == j.settingsFields) || capped) {
         PushJointSettings(j);
-        j.settingsSnapshot.swap(all);
+        std::swap(j.settingsFields, settings);
+        j.own->rb->activate(true);
+      } else if (targetMoved) {
+        PushDriveTarget(j);
         j.own->rb->activate(true);
       }
       return;
@@ -784,12 +844,10 @@ void WorldState::CheckJoint(JointState& j) {
   }
   if (!j.needsBuild) {
     // An unbuilt joint waits for its bodies; a new connected body or anchor is worth another try.
-    static thread_local std::vector<unsigned char> frames;
-    FrameSnapshot(joint, frames);
-    if (frames != j.attemptSnapshot) j.needsBuild = true;
+    if (!(frames == j.attemptFields)) j.needsBuild = true;
   }
   if (j.needsBuild) {
-    FrameSnapshot(joint, j.attemptSnapshot);
+    j.attemptFields = frames;
     BuildJoint(j);
   }
 }
@@ -807,12 +865,12 @@ void WorldState::SyncIn() {
   for (auto& [serial, bp] : bodies) {
     BodyState& b = *bp;
     Transform& t = b.body->transform();
-    Vector3 p = t.position();
-    Quaternion q = t.rotation();
-    if (!SamePose(p, q, b.seenPosition, b.seenRotation)) {
-      b.PlaceAt(p, q, true);  // game code moved the object
-      b.seenPosition = p;
-      b.seenRotation = q;
+    if (t.poseVersion() != b.seenVersion) {
+      Vector3 p = t.position();
+      Quaternion q = t.rotation();
+      // Setting the pose it already has is no move: Bullet keeps its own, finer pose.
+      if (!SamePose(p, q, b.seenPosition, b.seenRotation)) b.PlaceAt(p, q, true);  // game code moved it
+      b.Saw(t);
     }
     if (b.hasMovePosition || b.hasMoveRotation) {
       Vector3 target = b.hasMovePosition ? b.movePosition : b.ObjectPosition();
@@ -826,6 +884,8 @@ void WorldState::SyncIn() {
       b.hasMovePosition = b.hasMoveRotation = false;
       b.rb->activate(true);
     }
+    // What would blow up in this step is stopped before the solver hands it to the neighbours.
+    if (!b.Sound(true, stepSeconds)) b.PutBack();
     b.preStepVelocity = b.rb->getLinearVelocity();
     b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
@@ -835,6 +895,8 @@ void WorldState::SyncIn() {
     ColliderState& c = *cp;
     if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
+    if (t.poseVersion() == c.placedVersion) continue;
+    c.placedVersion = t.poseVersion();
     Vector3 p = t.position();
     Quaternion q = t.rotation();
     if (SamePose(p, q, c.placedPosition, c.placedRotation)) continue;
@@ -853,6 +915,10 @@ void WorldState::Step(float dt) {
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
+    if (b->Sound(false, dt))
+      b->lastSoundPose = b->rb->getWorldTransform();
+    else
+      b->PutBack();
   }
 }
 
@@ -861,10 +927,12 @@ void WorldState::ProjectJoints() {
     JointState& j = *jp;
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
-    if (auto* cj = dynamic_cast<ConfigurableJoint*>(j.joint)) {
+    if (j.kind == JointKind::Configurable) {
+      auto* cj = static_cast<ConfigurableJoint*>(j.joint);
       if (cj->projectionMode != JointProjectionMode::PositionAndRotation) continue;
       distance = cj->projectionDistance;
-    } else if (auto* ch = dynamic_cast<CharacterJoint*>(j.joint)) {
+    } else if (j.kind == JointKind::Character) {
+      auto* ch = static_cast<CharacterJoint*>(j.joint);
       if (!ch->enableProjection) continue;
       distance = ch->projectionDistance;
     } else {
@@ -895,8 +963,7 @@ void WorldState::SyncOut() {
   for (BodyState* b : writeBackOrder) {
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
-    b->seenPosition = t.position();
-    b->seenRotation = t.rotation();
+    b->Saw(t);
   }
 }
 
@@ -1027,9 +1094,21 @@ void WorldState::BreakJoints() {
 
 // ---- BodyState -------------------------------------------------------------------------------
 
+namespace {
+bool Within(const btVector3& v, float bound) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && v.length2() <= bound * bound;
+}
+}  // namespace
+
 Vector3 BodyState::ObjectPosition() const {
   const btTransform& t = rb->getWorldTransform();
   return FromBt(t.getOrigin() - t.getBasis() * comOffset);
+}
+
+void BodyState::Saw(const Transform& t) {
+  seenPosition = t.position();
+  seenRotation = t.rotation();
+  seenVersion = t.poseVersion();
 }
 
 Quaternion BodyState::ObjectRotation() const { return FromBt(rb->getWorldTransform().getRotation()); }
@@ -1038,12 +1117,42 @@ void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity
   btTransform pose = ToBt(position, rotation) * btTransform(btQuaternion::getIdentity(), comOffset);
   rb->setWorldTransform(pose);
   rb->setInterpolationWorldTransform(pose);
+  if (Within(pose.getOrigin(), kMaxDistance)) lastSoundPose = pose;
   if (!keepVelocity) {
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (inWorld) world->world->updateSingleAabb(rb.get());
   rb->activate(true);
+}
+
+bool BodyState::Sound(bool withPending, float stepSeconds) const {
+  const btTransform& t = rb->getWorldTransform();
+  const btMatrix3x3& basis = t.getBasis();
+  if (!Within(t.getOrigin(), kMaxDistance) || !Within(basis[0], 2) || !Within(basis[1], 2) || !Within(basis[2], 2))
+    return false;
+  btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+  if (withPending) {
+    v += rb->getTotalForce() * (rb->getInvMass() * stepSeconds);
+    w += rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * stepSeconds;
+  }
+  return Within(v, kMaxSpeed) && Within(w, kMaxSpin);
+}
+
+void BodyState::PutBack() {
+  if (!warnedUnsound)
+    Log::Warning("[PhysicsWorld] {0}: its motion stopped being finite; put back at rest where it last was sound",
+                 body->object().HierarchyPath());
+  warnedUnsound = true;
+  rb->setWorldTransform(lastSoundPose);
+  rb->setInterpolationWorldTransform(lastSoundPose);
+  rb->setLinearVelocity(btVector3(0, 0, 0));
+  rb->setAngularVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  rb->clearForces();
+  if (rb->getActivationState() == DISABLE_SIMULATION) rb->forceActivationState(ACTIVE_TAG);
+  if (inWorld) world->world->updateSingleAabb(rb.get());
 }
 
 void BodyState::PushMass() {

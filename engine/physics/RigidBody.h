@@ -99,6 +99,7 @@ class RigidBody : public Component {
 
   void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
   void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode = ForceMode::Force);
 
   /// Moves the body to the pose at the next physics step (a kinematic body sweeps there).
   void MovePosition(Vector3 world);
@@ -128,8 +129,12 @@ class RigidBody : public Component {
   float maxAngularVelocity_ = 7;
   int constraints_ = RigidbodyConstraints::None;
 
+  bool Finite(bool finite, const char* what);
+  bool SoundMotion(Vector3 velocity, Vector3 spin, const char* what);
+
   // RUN TIME PROPERTIES FOLLOW
   physics_detail::BodyState* live_ = nullptr;  // owned by the scene's PhysicsWorld while enabled
+  bool warnedNonFinite_ = false;
   Vector3 velocity_;                           // kept while not live, pushed on enable
   Vector3 angularVelocity_;
 };

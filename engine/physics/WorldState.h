@@ -52,7 +52,8 @@ struct WorldState {
 
   BodyState* FindLiveBody(const Collider& collider) const;
   void AssignOwners();
-  void BuildCollider(ColliderState& c);
+  /// Builds the shape for `owner` (null: static); a refused shape stays out with no owner.
+  void BuildCollider(ColliderState& c, BodyState* owner);
   void DetachCollider(ColliderState& c);
   void RebuildBody(BodyState& b);
   void RemoveBodyFromWorld(BodyState& b);
@@ -60,6 +61,7 @@ struct WorldState {
   void ReleaseJoint(JointState& j);
   bool BuildJoint(JointState& j);
   void PushJointSettings(JointState& j);
+  void PushDriveTarget(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
   void ForgetPairs(uint64_t colliderSerial);

@@ -275,6 +275,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     auto& siblings = t.parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
     t.parent_ = nullptr;
+    t.InvalidateWorld(true);
   }
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == &object; });
   if (it != objects_.end()) {
@@ -344,6 +345,7 @@ SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
   t.localPosition_ = original.transform().localPosition_;
   t.localRotation_ = original.transform().localRotation_;
   t.localScale_ = original.transform().localScale_;
+  t.InvalidateWorld(true);
   for (Transform* child : original.transform().children()) Clone(child->object(), &t, mapping);
   return copy;
 }

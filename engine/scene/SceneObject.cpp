@@ -45,6 +45,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     for (Transform* child : old.children_) child->parent_ = asTransform;
     old.parent_ = nullptr;
     old.children_.clear();
+    asTransform->InvalidateWorld(true);
     transform_ = asTransform;
     for (auto& c : components_)
       if (c.get() == &old) {

@@ -5,7 +5,7 @@
 
 namespace NewGame {
 
-/// How long an effect plays each time it is shown. A pooled effect is deactivated when done,
+/// How long an effect plays each time it is shown. A pooled copy is deactivated when done,
 /// which hands it back to its pool; a one-shot copy placed where something happened destroys
 /// itself. On the way it may swell from its authored scale to `endScale` times that.
 class EffectLifetime : public engine::Component {

@@ -86,7 +86,7 @@ engine::Routine GameManager::StartGame() {
         co_await ShowLevelComplete();
         engine().resources().UnloadUnused();
         Main::CpiTestKit().OnLevelEnd(JustLooped(playData.levelIndex, currentLevelTable->Count()));
-        playData.levelIndex += 1;
+        playData.levelIndex = NewGame::PlayData::StepIndex(playData.levelIndex, 1);
         break;
       }
       if (state == NewGame::Level::State::Failed) {
@@ -153,14 +153,16 @@ void GameManager::ProcessDebugKey() {
   if (input.GetKeyDown(engine::Key::LeftArrow)) {
     retry = true;
   } else if (input.GetKeyDown(engine::Key::RightArrow)) {
-    Log::Info("[Debug Key] Right Arrow: levelIndex {0} -> {1}", playData.levelIndex, playData.levelIndex + 1);
-    playData.levelIndex += 1;
+    const int32_t next = NewGame::PlayData::StepIndex(playData.levelIndex, 1);
+    Log::Info("[Debug Key] Right Arrow: levelIndex {0} -> {1}", playData.levelIndex, next);
+    playData.levelIndex = next;
     playData.Save();
     retry = true;
   } else if (input.GetKeyDown(engine::Key::DownArrow)) {
     // Unbounded on purpose: the level table wraps an index below 0 onto its last entries.
-    Log::Info("[Debug Key] Down Arrow: levelIndex {0} -> {1}", playData.levelIndex, playData.levelIndex - 1);
-    playData.levelIndex -= 1;
+    const int32_t next = NewGame::PlayData::StepIndex(playData.levelIndex, -1);
+    Log::Info("[Debug Key] Down Arrow: levelIndex {0} -> {1}", playData.levelIndex, next);
+    playData.levelIndex = next;
     playData.Save();
     retry = true;
   } else if (input.GetKeyDown(engine::Key::UpArrow)) {

@@ -73,7 +73,7 @@ class GameManager : public engine::Component, public UserInput::IReceiver {
   void ForceLevelComplete();
 
   /// Whether completing the level at this unwrapped index finishes the table's first pass.
-  static bool JustLooped(int32_t savedIndex, int32_t entryCount) { return savedIndex + 1 == entryCount; }
+  static bool JustLooped(int32_t savedIndex, int32_t entryCount) { return int64_t{savedIndex} + 1 == entryCount; }
 
   void OnPointerDown(engine::Vector3 screenPoint) override;
   void OnPointerUp(engine::Vector3 screenPoint) override;

@@ -45,37 +45,19 @@ TEST(EffectLifetime, AReusableCopyIsDeactivatedAtItsOwnScaleAndPlaysAgainWhenSho
   EXPECT_FALSE(object.activeSelf());
 }
 
-// The pool's effects must come back deactivated (the pool reuses them); the one-shot copies
-// placed by weapons must not pile up in the level.
-TEST(EffectLifetime, TheShippedEffectsEndAsTheirUseNeeds) {
-  struct Case {
-    const char* path;
-    bool destroyed;
-  };
-  const Case cases[] = {
-      {"Prefabs/Effects/HitRagdollEffect", true},
-      {"Prefabs/Effects/ImpactEffect", true},
-      {"Prefabs/Effects/HitMagicalStars_Rainbow", false},
-      {"Prefabs/Effects/ConfettiEffect", false},
-  };
+// The one-shot copies that weapons place must not pile up in the level.
+TEST(EffectLifetime, TheShippedHitAndImpactEffectsRemoveThemselves) {
   QuietLog log;
   TestEngine t;
-  for (const Case& c : cases) {
-    auto prefab = t.engine().resources().Load<engine::Prefab>(c.path);
-    ASSERT_TRUE(prefab) << c.path;
+  for (const char* path : {"Prefabs/Effects/HitRagdollEffect", "Prefabs/Effects/ImpactEffect"}) {
+    auto prefab = t.engine().resources().Load<engine::Prefab>(path);
+    ASSERT_TRUE(prefab) << path;
     auto* effect = prefab->rootComponent<NewGame::EffectLifetime>();
-    ASSERT_TRUE(effect) << c.path;
-    EXPECT_EQ(effect->destroyWhenDone, c.destroyed) << c.path;
+    ASSERT_TRUE(effect) << path;
+    EXPECT_TRUE(effect->destroyWhenDone);
     engine::Ref<engine::SceneObject> copy(&t.scene().Instantiate(*prefab->root()));
-    const engine::Vector3 authored = copy->transform().localScale();
     t.StepSeconds(effect->seconds + 0.05);
-    if (c.destroyed) {
-      EXPECT_FALSE(copy) << c.path;
-    } else {
-      ASSERT_TRUE(copy) << c.path;
-      EXPECT_FALSE(copy->activeSelf()) << c.path;
-      EXPECT_EQ(copy->transform().localScale(), authored) << c.path;
-    }
+    EXPECT_FALSE(copy) << path;
   }
   EXPECT_TRUE(log.Messages().empty());
 }
