@@ -100,8 +100,8 @@ int RunProgram(int argc, char** argv) {
   app.footer("\nData folder: " + defaultDataDir +
              " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
              "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
-             "(*-outbox.jsonl). To start afresh, run once with --reset, which removes those files and nothing\n"
-             "else, or point --data-dir at an empty folder.\n"
+             "(*-outbox.jsonl, *-outbox.1.jsonl). To start afresh, run once with --reset, which removes those\n"
+             "files and nothing else, or point --data-dir at an empty folder.\n"
              "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
@@ -164,6 +164,10 @@ int RunProgram(int argc, char** argv) {
     options.headless = true;  // a replay takes no live input
     if (options.verify && replay->levelEnds().empty()) {
       std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
+      return 2;
+    }
+    if (options.reset) {
+      std::fprintf(stderr, "--reset: a replay runs on a data folder of its own, made from the recording\n");
       return 2;
     }
     try {
