@@ -73,18 +73,18 @@ void Preferences::KeepDamagedCopy(const std::string& text, const std::string& wh
 
 void Preferences::Save() {
   if (file_.empty()) return;
-  // One key a line, each value compact: a file read and written back keeps its size.
-  std::string text = "{";
-  bool first = true;
-  for (auto it = values_->begin(); it != values_->end(); ++it) {
-    text += first ? "\n  " : ",\n  ";
-    first = false;
-    text += Json(it.key()).dump();
-    text += ": ";
-    text += it.value().dump();
-  }
-  text += first ? "}\n" : "\n}\n";
   try {
+    // One key a line, each value compact: a file read and written back keeps its size.
+    std::string text = "{";
+    bool first = true;
+    for (auto it = values_->begin(); it != values_->end(); ++it) {
+      text += first ? "\n  " : ",\n  ";
+      first = false;
+      text += Json(it.key()).dump();
+      text += ": ";
+      text += it.value().dump();
+    }
+    text += first ? "}\n" : "\n}\n";
     WriteFileAtomic(file_, text);
   } catch (const std::exception& error) {
     Log::Exception(error);

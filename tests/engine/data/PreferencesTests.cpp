@@ -79,3 +79,21 @@ TEST(Preferences, AValueOfTheWrongTypeGivesTheFallbackAndOneWarningNamingTheKey)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Preferences, AValueThatCannotBeWrittenIsLoggedAndTheStoredFileKept) {
+  QuietLog log;
+  TempDir dir;
+  auto file = dir.path() / "preferences.json";
+  engine::Preferences prefs(file);
+  prefs.SetInt("count", 1);
+  prefs.Save();
+  const std::string stored = engine::ReadFileText(file).value();
+  prefs.SetString("name", std::string("\xff\xfe", 2));  // not UTF-8, so not JSON text
+  EXPECT_NO_THROW(prefs.Save());
+  EXPECT_EQ(log.Count(LogLevel::Exception), 1);
+  EXPECT_EQ(engine::ReadFileText(file).value(), stored);
+}
+
+}  // namespace
