@@ -94,7 +94,7 @@ class FileReader : public ReadContext {
     return asset;
   }
 
-  /// Builds one entry; `depth` counts the objects above it. Structural faults throw LoadError.
+  /// Builds one entry at level `depth` of the scene (1 for a root). Structural faults throw LoadError.
   SceneObject& Build(const Json& entry, Transform* parent, int depth) {
     if (depth > kMaxObjectDepth)
       Refuse(ParentPath(parent), "children", fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
