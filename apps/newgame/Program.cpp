@@ -209,11 +209,10 @@ int RunProgram(int argc, char** argv) {
     return 1;
 
   if (options.width == 0 && options.height == 0) {
+    // A window without a size fits the display (Window::Open); a headless screen is 1080 x 1920.
     if (options.headless) {
       options.width = 1080;
       options.height = 1920;
-    } else {
-      engine::Window::DefaultSize(options.width, options.height);
     }
   } else if (options.width == 0) {
     options.width = std::max(64, options.height * 9 / 16);
