@@ -1,10 +1,14 @@
 #include "apps/newgame/Program.h"
 
+#include "apps/newgame/DataReset.h"
+
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
+#include "engine/physics/SimulationHash.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
@@ -13,10 +17,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace newgame {
 namespace {
@@ -24,6 +32,7 @@ namespace {
 struct Options {
   bool headless = false;
   bool bot = false;
+  bool reset = false;
   double seconds = 0;
   int levels = 0;
   uint64_t seed = 0;
@@ -31,9 +40,11 @@ struct Options {
   std::string resources;
   std::string record;
   std::string replay;
+  bool verify = false;
   std::string screenshot;
-  int width = 1080;
-  int height = 1920;
+  // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
+  int width = 0;
+  int height = 0;
   int startLevel = -1;
   std::string report;
 };
@@ -49,30 +60,88 @@ std::filesystem::path DefaultResourceRoot() {
   return NEWGAME_RESOURCE_DIR;
 }
 
+/// A whole number in lowest..highest, checked on the text itself: CLI11's own conversion lets
+/// "-1" and values past the type's largest wrap or saturate.
+CLI::Validator WholeNumber(uint64_t lowest, uint64_t highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        uint64_t value = 0;
+        bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (digits && ec == std::errc() && end == text.data() + text.size() && value >= lowest && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a whole number from {} to {}", text, lowest, highest);
+      },
+      fmt::format("INT in [{} - {}]", lowest, highest));
+}
+
+/// A finite number of seconds above 0 and at most `highest`.
+CLI::Validator Seconds(double highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+            value > 0 && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a number of seconds above 0 and at most {:.0f}", text, highest);
+      },
+      fmt::format("SECONDS in (0 - {:.0f}]", highest));
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   Options options;
+  const std::string defaultDataDir = engine::DefaultDataDir().string();
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
+  app.name("newgame");
+  app.footer("\nData folder: " + defaultDataDir +
+             " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
+             "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
+             "(*-outbox.jsonl, *-outbox.1.jsonl). To start afresh, run once with --reset, which removes those\n"
+             "files and nothing else, or point --data-dir at an empty folder.\n"
+             "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
+             "\nExit codes:\n"
+             "  0  the run ended as asked, or the window was closed\n"
+             "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
+             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
-  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random generator");
-  app.add_option("--data-dir", options.dataDir, "Persistent data folder");
-  app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time (default: no limit)")
+      ->check(Seconds(1e7));
+  app.add_option("--levels", options.levels,
+                 "End the run in the frame the Nth level end is reported (default: no limit)")
+      ->check(WholeNumber(1, std::numeric_limits<int>::max()));
+  app.add_option("--seed", options.seed, "Seed of the random generator")
+      ->check(WholeNumber(0, std::numeric_limits<uint64_t>::max()))
+      ->capture_default_str();
+  app.add_option("--data-dir", options.dataDir, "Persistent data folder: progress, preferences, outboxes")
+      ->default_str(defaultDataDir);
+  app.add_flag("--reset", options.reset,
+               "Start afresh: remove the progress, the preferences and the outboxes from the data folder first");
+  app.add_option("--resources", options.resources, "Resource folder")
+      ->check(CLI::ExistingDirectory)
+      ->default_str(DefaultResourceRoot().string());
   app.add_option("--record", options.record, "Write every frame's input to this file");
   app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
       ->check(CLI::ExistingFile)
       ->excludes("--record");
+  app.add_flag("--verify", options.verify,
+               "With --replay: check every level end's state hash against the recording; exit 1 at the first "
+               "that differs")
+      ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
-  app.add_option("--width", options.width, "Screen width in pixels")->check(CLI::Range(64, 16384));
-  app.add_option("--height", options.height, "Screen height in pixels")->check(CLI::Range(64, 16384));
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
-      ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+      ->check(WholeNumber(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
+  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16 "
+                 "(default: fits the display; headless 1080 x 1920)")
+      ->check(WholeNumber(64, 16384));
+  app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
+      ->check(WholeNumber(64, 16384));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -83,6 +152,7 @@ int RunProgram(int argc, char** argv) {
   }
 
   std::shared_ptr<engine::InputReplay> replay;
+  std::unique_ptr<engine::ReplayDataFolder> replayData;
   if (!options.replay.empty()) {
     replay = engine::InputReplay::Load(options.replay);
     if (!replay) return 2;
@@ -92,6 +162,21 @@ int RunProgram(int argc, char** argv) {
     options.width = header.width;
     options.height = header.height;
     options.headless = true;  // a replay takes no live input
+    if (options.verify && replay->levelEnds().empty()) {
+      std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
+      return 2;
+    }
+    if (options.reset) {
+      std::fprintf(stderr, "--reset: a replay runs on a data folder of its own, made from the recording\n");
+      return 2;
+    }
+    try {
+      replayData = std::make_unique<engine::ReplayDataFolder>(header, options.dataDir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--data-dir: %s\n", error.what());
+      return 2;
+    }
+    options.dataDir = replayData->path().string();
     try {
       const auto& o = header.options;
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
@@ -107,6 +192,32 @@ int RunProgram(int argc, char** argv) {
   if (!options.screenshot.empty() && options.headless) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
     return 2;
+  }
+
+  if (!options.record.empty()) {
+    // Found out now rather than when the first frames are saved, after the run has begun.
+    try {
+      engine::WriteFileAtomic(options.record, std::string());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--record %s: %s\n", options.record.c_str(), error.what());
+      return 2;
+    }
+  }
+
+  if (options.reset &&
+      !ResetDataFolder(options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir)))
+    return 1;
+
+  if (options.width == 0 && options.height == 0) {
+    // A window without a size fits the display (Window::Open); a headless screen is 1080 x 1920.
+    if (options.headless) {
+      options.width = 1080;
+      options.height = 1920;
+    }
+  } else if (options.width == 0) {
+    options.width = std::max(64, options.height * 9 / 16);
+  } else if (options.height == 0) {
+    options.height = std::max(64, options.width * 16 / 9);
   }
 
   engine::EngineConfig config;
@@ -132,8 +243,10 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::SceneRenderer> renderer;
   if (!options.headless) {
-    window = engine::Window::Open("NewGame", options.width / 2, options.height / 2);
+    window = engine::Window::Open("NewGame", options.width, options.height);
     if (!window) return 1;
+    // A run that plays itself is watched, not played: it keeps going without the focus.
+    window->SetPauseOnFocusLoss(!options.bot);
     config.screenWidth = window->width();
     config.screenHeight = window->height();
     renderer = engine::SceneRenderer::Create(config.resourceRoot);
@@ -149,15 +262,28 @@ int RunProgram(int argc, char** argv) {
     header.headless = options.headless;
     header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
                       {"startLevel", options.startLevel}};
+    header.data = engine::SnapshotDataFolder(engine.persistentDataPath());
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
+  int framesDrawn = 0;
+  std::chrono::steady_clock::time_point firstFrame;
+  engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (window) {
-    engine.SetAudioOutput(engine::AudioOutput::Open());
+    // The mixer takes voices at once; the device opens after the first frame is shown, since
+    // opening it takes about a tenth of a second.
+    auto output = engine::AudioOutput::Create();
+    mixer = output.get();
+    engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
       window->Present();
+      if (++framesDrawn == 1) {
+        firstFrame = std::chrono::steady_clock::now();
+        engine::Log::Info(fmt::format("[Window] First frame drawn {:.1f} ms after start",
+                                      std::chrono::duration<double, std::milli>(firstFrame - started).count()));
+      }
     };
   }
   if (replay) {
@@ -187,18 +313,56 @@ int RunProgram(int argc, char** argv) {
     progress.Save();
   }
 
+  std::optional<engine::LevelEndVerifier> verifier;
+  if (options.verify) verifier.emplace(replay->levelEnds());
   int levelsEnded = 0;
   engine.onNotify = [&](std::string_view event) {
-    if (event == "LevelEnd" && options.levels > 0 && ++levelsEnded >= options.levels) engine.RequestQuit(0);
+    if (event != "LevelEnd") return;
+    ++levelsEnded;
+    // The state hash lets a replay prove it met the same level end.
+    const engine::LevelEndCheck check{levelsEnded, engine.time().frameCount, engine::SimulationHash(engine.scene())};
+    engine::Log::Info(fmt::format("[Replay] Level {} ended at frame {}, state hash {}", check.level, check.frame,
+                                  engine::HashText(check.hash)));
+    if (recorder) recorder->AddLevelEnd(check);
+    if (verifier) {
+      if (auto difference = verifier->Check(check.frame, check.hash)) {
+        engine::Log::Error("[Replay] " + *difference);
+        engine.RequestQuit(1);
+        return;
+      }
+    }
+    if (options.levels > 0 && levelsEnded >= options.levels) engine.RequestQuit(0);
   };
   if (!engine.LoadScene("Scenes/Main")) return 1;
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
+    if (window && framesDrawn == 1 && mixer) {
+      const auto opening = std::chrono::steady_clock::now();
+      if (mixer->OpenDevice()) {
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
+                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
+      } else {
+        engine.SetAudioOutput(nullptr);
+        mixer = nullptr;
+      }
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
+  if (window && framesDrawn > 1) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstFrame).count();
+    engine::Log::Info(fmt::format("[Window] {} frames drawn in {:.2f} s of real time ({:.1f} per second)",
+                                  framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
+  }
   if (recorder) recorder->Finish();
+  if (verifier && !(engine.quitRequested() && engine.exitCode() != 0)) {
+    if (auto missing = verifier->Finish()) {
+      engine::Log::Error("[Replay] " + *missing);
+      return 1;
+    }
+    engine::Log::Info(fmt::format("[Replay] Verified: all {} level ends match the recording", verifier->matched()));
+  }
   if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.

@@ -1,9 +1,9 @@
 #include "engine/app/Engine.h"
 
-#include "engine/audio/AudioOutput.h"
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
@@ -14,6 +14,16 @@ namespace {
 Engine* current = nullptr;
 // Frame-time sums are rounded; a step that is due within this much runs now.
 constexpr double kStepSlack = 1e-6;
+
+/// A run killed mid-write leaves its temporary file behind; no later run would ever finish it.
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& dataDir) {
+  auto removed = RemoveAtomicWriteLeftovers(dataDir);
+  if (removed.empty()) return;
+  std::string names;
+  for (auto& name : removed) names += (names.empty() ? "" : ", ") + name;
+  Log::Info(fmt::format("Removed {} unfinished temporary file(s) from {}: {}", removed.size(), dataDir.string(), names));
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDataDir() {
@@ -31,10 +41,11 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
   if (config_.dataDir.empty()) config_.dataDir = DefaultDataDir();
   screen_.width = config_.screenWidth;
   screen_.height = config_.screenHeight;
+  RemoveLeftoverTemporaryFiles(config_.dataDir);
   preferences_ = Preferences(config_.dataDir / "preferences.json");
   preferences_.Load();
   current = this;
-  scene_ = std::make_unique<Scene>(this, "Empty", true);
+  scene_ = std::make_unique<Scene>(this, "Empty", true, &time_);
   lastClock_ = clock_->Now();
 }
 
@@ -46,11 +57,11 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return current; }
 
-void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> output) { audio_ = std::move(output); }
+void Engine::SetAudioOutput(std::unique_ptr<SoundDevice> output) { audio_ = std::move(output); }
 
 Scene& Engine::NewScene(std::string name) {
   scene_.reset();
-  scene_ = std::make_unique<Scene>(this, std::move(name), true);
+  scene_ = std::make_unique<Scene>(this, std::move(name), true, &time_);
   return *scene_;
 }
 
@@ -78,7 +89,9 @@ void Engine::Frame() {
 
   time_.frameCount += 1;
   time_.unscaledDeltaTime = static_cast<float>(unscaled);
-  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * time_.timeScale;
+  // A paused application advances no game time, so no physics step and no game-time wait runs.
+  const float scale = application_.paused ? 0.0f : time_.timeScale;
+  time_.deltaTime = std::min(static_cast<float>(unscaled), time_.maximumDeltaTime) * scale;
   time_.time += time_.deltaTime;
   time_.unscaledTime += unscaled;
   time_.realtimeSinceStartup = now;

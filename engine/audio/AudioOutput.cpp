@@ -6,33 +6,42 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
+std::unique_ptr<AudioOutput> AudioOutput::Create() { return std::unique_ptr<AudioOutput>(new AudioOutput()); }
+
 std::unique_ptr<AudioOutput> AudioOutput::Open() {
+  auto output = Create();
+  if (!output->OpenDevice()) return nullptr;
+  return output;
+}
+
+bool AudioOutput::OpenDevice() {
+  if (device_) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Warning(fmt::format("No sound device ({}); the game runs silent", SDL_GetError()));
-    return nullptr;
+    return false;
   }
-  std::unique_ptr<AudioOutput> output(new AudioOutput());
   SDL_AudioSpec want{};
   want.freq = AudioClip::SampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = AudioClip::Channels;
   want.samples = 1024;
-  want.userdata = output.get();
+  want.userdata = this;
   want.callback = [](void* self, Uint8* stream, int bytes) {
     static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream),
                                          static_cast<size_t>(bytes) / (sizeof(float) * AudioClip::Channels));
   };
-  output->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (output->device_ == 0) {
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
     Log::Warning(fmt::format("No sound device ({}); the game runs silent", SDL_GetError()));
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  SDL_PauseAudioDevice(output->device_, 0);
-  return output;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 AudioOutput::~AudioOutput() {
@@ -59,6 +68,11 @@ void AudioOutput::SetPaused(bool paused) {
   if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
+void AudioOutput::SetMuted(bool muted) {
+  std::lock_guard lock(mutex_);
+  muted_ = muted;
+}
+
 void AudioOutput::Mix(float* out, size_t frames) {
   const size_t count = frames * AudioClip::Channels;
   std::fill(out, out + count, 0.0f);
@@ -76,7 +90,27 @@ void AudioOutput::Mix(float* out, size_t frames) {
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); }),
                 voices_.end());
-  for (size_t i = 0; i < count; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+
+  // Limiter per stereo frame: the gain drops at once to what keeps the louder channel at the
+  // ceiling and recovers over about a quarter of a second, so a burst of hits ducks the mix
+  // instead of clipping it. Mute fades the master gain over about 10 ms.
+  const float release = 1.0f / (0.25f * static_cast<float>(AudioClip::SampleRate));
+  const float fade = 1.0f / (0.01f * static_cast<float>(AudioClip::SampleRate));
+  const float masterTarget = muted_ ? 0.0f : 1.0f;
+  for (size_t f = 0; f < frames; ++f) {
+    float* frame = out + f * AudioClip::Channels;
+    masterGain_ += std::clamp(masterTarget - masterGain_, -fade, fade);
+    float peak = 0;
+    for (int c = 0; c < AudioClip::Channels; ++c) {
+      if (!std::isfinite(frame[c])) frame[c] = 0;
+      frame[c] *= masterGain_;
+      peak = std::max(peak, std::fabs(frame[c]));
+    }
+    limiterGain_ = std::min(1.0f, limiterGain_ + release);
+    if (peak * limiterGain_ > kCeiling) limiterGain_ = kCeiling / peak;
+    for (int c = 0; c < AudioClip::Channels; ++c)
+      frame[c] = std::clamp(frame[c] * limiterGain_, -kCeiling, kCeiling);
+  }
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/app/SoundDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -7,23 +9,34 @@
 
 namespace engine {
 
-/// The sound device: mixes the voices that sources start. Headless runs and tests have
-/// none, and sources then play silently with the same timing.
-class AudioOutput {
+/// The sound device and its mixer: sums the voices that sources start, each at its own gain, then
+/// a limiter keeps the sum below full scale, so many loud voices at once never clip. Headless runs
+/// and tests have no device, and sources then play silently with the same timing.
+class AudioOutput : public SoundDevice {
  public:
-  /// Null (with a warning) when no sound device opens; the game then runs silent.
+  /// The mixer alone: voices can start at once; nothing is heard until OpenDevice.
+  static std::unique_ptr<AudioOutput> Create();
+  /// The mixer with its device open; null (with a warning) when no sound device opens.
   static std::unique_ptr<AudioOutput> Open();
-  ~AudioOutput();
+  ~AudioOutput() override;
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  /// Starts a voice; returns its id for Stop. Samples are interleaved stereo at the clip rate.
-  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop);
-  void Stop(uint64_t voice);
-  void SetPaused(bool paused);
+  /// Opens the sound device and starts it; false (with a warning) when there is none.
+  bool OpenDevice();
+
+  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) override;
+  void Stop(uint64_t voice) override;
+  void SetPaused(bool paused) override;
+  /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
+  void SetMuted(bool muted) override;
+  bool muted() const { return muted_; }
 
   /// Mixes into an interleaved stereo buffer (the device callback; tests call it directly).
   void Mix(float* out, size_t frames);
+
+  /// The limiter holds every sample at or below this magnitude.
+  static constexpr float kCeiling = 0.9f;
 
  private:
   AudioOutput() = default;
@@ -38,6 +51,10 @@ class AudioOutput {
   std::vector<Voice> voices_;
   uint64_t nextId_ = 1;
   uint32_t device_ = 0;
+  bool muted_ = false;
+  // Mixer state, touched only under the mutex.
+  float limiterGain_ = 1;
+  float masterGain_ = 1;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace engine {
 
@@ -38,15 +39,30 @@ class Clock {
   virtual void BeginFrame(int targetFrameRate) {}
 };
 
-/// Real time, for a window played by a person.
+/// Real time, for a window played by a person. It holds the frame rate the game asks for by
+/// sleeping until each frame's start, since a swap that waits for vsync is not always there
+/// (software drivers, virtual displays); a late frame starts at once and is not caught up.
 class WallClock : public Clock {
  public:
   double Now() override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
+  void BeginFrame(int targetFrameRate) override {
+    if (targetFrameRate <= 0) return;
+    using namespace std::chrono;
+    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / targetFrameRate));
+    const auto now = steady_clock::now();
+    if (nextFrame_ > now) {
+      std::this_thread::sleep_until(nextFrame_);
+    } else if (now - nextFrame_ > period) {
+      nextFrame_ = now;
+    }
+    nextFrame_ += period;
+  }
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 /// Headless runs: every frame lasts exactly one period of the target frame rate,

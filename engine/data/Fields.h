@@ -2,19 +2,33 @@
 
 #include "engine/core/Math.h"
 #include "engine/data/Asset.h"
-#include "engine/data/Json.h"
-#include "engine/scene/Object.h"
+#include "engine/data/JsonFwd.h"
+#include "engine/data/Object.h"
 
 #include <array>
-#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace engine {
+
+/// A fault that refuses the whole file being read, and the files that contain it: a wrong
+/// structure, a file that contains itself, nesting past the limits.
+class LoadError : public std::runtime_error {
+ public:
+  /// `located` once the message names the file, the object path and the field; `reported` once
+  /// it was logged, so that the files around the faulty one are refused without a line each.
+  explicit LoadError(const std::string& what, bool located = true, bool reported = false)
+      : std::runtime_error(what), located(located), reported(reported) {}
+  bool located;
+  bool reported;
+};
 
 /// Resolves what a file names: object paths ("Rider/Body#PidManager") and asset paths.
 class ReadContext {
@@ -79,7 +93,7 @@ class JsonFieldReader : public FieldVisitor {
 class JsonFieldWriter : public FieldVisitor {
  public:
   JsonFieldWriter(Json& json, WriteContext& context) : json_(json), context_(context) {}
-  void Visit(const char* name, void* field, const FieldOps& ops) override { ops.write(field, json_[name], context_); }
+  void Visit(const char* name, void* field, const FieldOps& ops) override;
 
  private:
   Json& json_;
@@ -122,46 +136,61 @@ void WriteValue(const T& value, Json& j, WriteContext& context);
 template <class T>
 void RemapValue(T& value, RefRemapper& remapper);
 
+/// A value as messages quote it: whole when short, else its start, so that a hostile file
+/// cannot make a log line of megabytes.
+std::string Excerpt(const Json& j);
+
+// The JSON work behind the templates below lives in Fields.cpp, so that a header declaring
+// fields needs only the JSON library's forward declarations. Each helper throws
+// std::runtime_error with the message that the field reader reports.
+bool ReadBool(const Json& j);
+std::string ReadString(const Json& j);
+/// A finite number whose magnitude is at most `largest` (a hair above rounds down to it).
+double ReadNumber(const Json& j, double largest);
+int64_t ReadSigned(const Json& j, int64_t lowest, int64_t largest);
+uint64_t ReadUnsigned(const Json& j, uint64_t largest);
+/// `count` floats from an array of exactly that size; `shape` names them for messages ("[x, y]").
+void ReadFloats(const Json& j, float* out, size_t count, const char* shape);
+/// The array's size; `count`, when given, is the size it must have.
+size_t ReadArraySize(const Json& j, std::optional<size_t> count = std::nullopt);
+const Json& ArrayElement(const Json& j, size_t index);
+/// The string at `j`, or nothing for null; `what` names the expected kind ("an object path").
+std::optional<std::string> ReadPath(const Json& j, const char* what);
+void ExpectObject(const Json& j);
+void CopyJson(const Json& from, Json& to);
+
+void WriteBool(Json& j, bool value);
+void WriteSigned(Json& j, int64_t value);
+void WriteUnsigned(Json& j, uint64_t value);
+void WriteDouble(Json& j, double value);
+void WriteFloat(Json& j, float value);
+void WriteString(Json& j, const std::string& value);
+void WriteFloats(Json& j, const float* values, size_t count);
+void MakeArray(Json& j);
+/// A new null element at the end of the array `j`.
+Json& AppendElement(Json& j);
+void MakeObject(Json& j);
+/// The path, or null when there is none.
+void WritePath(Json& j, const std::optional<std::string>& path);
+
 /// A number read as T, refused when it does not fit (a plain conversion would be undefined).
 template <class T>
 T ReadFloat(const Json& j) {
-  if (!j.is_number()) throw std::runtime_error("expected a number, found " + j.dump());
-  double value = j.get<double>();
-  const double largest = static_cast<double>(std::numeric_limits<T>::max());
-  if (!std::isfinite(value)) throw std::runtime_error("the number " + j.dump() + " is out of range");
-  if (std::abs(value) > largest) {
-    // The largest float written with its shortest digits reads back a hair above it.
-    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + j.dump() + " is out of range");
-    value = std::copysign(largest, value);
-  }
-  return static_cast<T>(value);
+  return static_cast<T>(ReadNumber(j, static_cast<double>(std::numeric_limits<T>::max())));
 }
 
 template <class T>
 T ReadInteger(const Json& j) {
-  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
-  if (j.is_number_unsigned()) {
-    auto value = j.get<uint64_t>();
-    if (value > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-      throw std::runtime_error("the integer " + j.dump() + " is out of range");
-    return static_cast<T>(value);
-  }
-  auto value = j.get<int64_t>();
-  if constexpr (std::is_signed_v<T>) {
-    if (value < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-        value > static_cast<int64_t>(std::numeric_limits<T>::max()))
-      throw std::runtime_error("the integer " + j.dump() + " is out of range");
-  } else if (value < 0 || static_cast<uint64_t>(value) > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
-    throw std::runtime_error("the integer " + j.dump() + " is out of range");
-  }
-  return static_cast<T>(value);
+  if constexpr (std::is_signed_v<T>)
+    return static_cast<T>(ReadSigned(j, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+  else
+    return static_cast<T>(ReadUnsigned(j, std::numeric_limits<T>::max()));
 }
 
 template <class T>
 void ReadValue(const Json& j, T& value, ReadContext& context) {
   if constexpr (std::is_same_v<T, bool>) {
-    if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + j.dump());
-    value = j.get<bool>();
+    value = ReadBool(j);
   } else if constexpr (std::is_enum_v<T>) {
     value = static_cast<T>(ReadInteger<std::underlying_type_t<T>>(j));
   } else if constexpr (std::is_integral_v<T>) {
@@ -169,55 +198,55 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
   } else if constexpr (std::is_floating_point_v<T>) {
     value = ReadFloat<T>(j);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!j.is_string()) throw std::runtime_error("expected a string, found " + j.dump());
-    value = j.get<std::string>();
+    value = ReadString(j);
   } else if constexpr (std::is_same_v<T, Json>) {
-    value = j;
+    CopyJson(j, value);
   } else if constexpr (std::is_same_v<T, Vector2>) {
-    if (!j.is_array() || j.size() != 2) throw std::runtime_error("expected [x, y], found " + j.dump());
-    value = Vector2{ReadFloat<float>(j[0]), ReadFloat<float>(j[1])};
+    float v[2];
+    ReadFloats(j, v, 2, "[x, y]");
+    value = Vector2{v[0], v[1]};
   } else if constexpr (std::is_same_v<T, Vector3>) {
-    if (!j.is_array() || j.size() != 3) throw std::runtime_error("expected [x, y, z], found " + j.dump());
-    value = Vector3{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2])};
+    float v[3];
+    ReadFloats(j, v, 3, "[x, y, z]");
+    value = Vector3{v[0], v[1], v[2]};
   } else if constexpr (std::is_same_v<T, Quaternion>) {
-    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [x, y, z, w], found " + j.dump());
-    value = Quaternion{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2]), ReadFloat<float>(j[3])};
+    float v[4];
+    ReadFloats(j, v, 4, "[x, y, z, w]");
+    value = Quaternion{v[0], v[1], v[2], v[3]};
   } else if constexpr (std::is_same_v<T, Color>) {
-    if (!j.is_array() || j.size() != 4) throw std::runtime_error("expected [r, g, b, a], found " + j.dump());
-    value = Color{ReadFloat<float>(j[0]), ReadFloat<float>(j[1]), ReadFloat<float>(j[2]), ReadFloat<float>(j[3])};
+    float v[4];
+    ReadFloats(j, v, 4, "[r, g, b, a]");
+    value = Color{v[0], v[1], v[2], v[3]};
   } else if constexpr (IsVector<T>::value) {
-    if (!j.is_array()) throw std::runtime_error("expected an array, found " + j.dump());
-    T items(j.size());
-    for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], items[i], context);
+    T items(ReadArraySize(j));
+    for (size_t i = 0; i < items.size(); ++i) ReadValue(ArrayElement(j, i), items[i], context);
     value = std::move(items);
   } else if constexpr (IsArray<T>::value) {
-    if (!j.is_array() || j.size() != value.size())
-      throw std::runtime_error("expected an array of " + std::to_string(value.size()) + ", found " + j.dump());
-    for (size_t i = 0; i < value.size(); ++i) ReadValue(j[i], value[i], context);
+    ReadArraySize(j, value.size());
+    for (size_t i = 0; i < value.size(); ++i) ReadValue(ArrayElement(j, i), value[i], context);
   } else if constexpr (IsRef<T>::value) {
     using Target = std::remove_cv_t<std::remove_pointer_t<decltype(value.get())>>;
-    if (j.is_null()) {
+    auto path = ReadPath(j, "an object path");
+    if (!path) {
       value = nullptr;
       return;
     }
-    if (!j.is_string()) throw std::runtime_error("expected an object path, found " + j.dump());
-    Object* found = context.ResolveRef(j.get<std::string>(),
-                                       [](Object* o) { return dynamic_cast<Target*>(o) != nullptr; });
+    Object* found = context.ResolveRef(*path, [](Object* o) { return dynamic_cast<Target*>(o) != nullptr; });
     value = found ? dynamic_cast<Target*>(found) : nullptr;
   } else if constexpr (IsSharedPtr<T>::value) {
     using Target = typename T::element_type;
     static_assert(std::is_base_of_v<Asset, Target>, "shared_ptr fields hold assets");
-    if (j.is_null()) {
+    auto path = ReadPath(j, "an asset path");
+    if (!path) {
       value = nullptr;
       return;
     }
-    if (!j.is_string()) throw std::runtime_error("expected an asset path, found " + j.dump());
-    auto asset = context.LoadAsset(j.get<std::string>());
+    auto asset = context.LoadAsset(*path);
     value = std::dynamic_pointer_cast<Target>(asset);
-    if (asset && !value) throw std::runtime_error("asset " + j.get<std::string>() + " is not a " +
-                                                  std::string(Target::StaticTypeName()));
+    if (asset && !value)
+      throw std::runtime_error("asset " + *path + " is not a " + std::string(Target::StaticTypeName()));
   } else if constexpr (Record<T>) {
-    if (!j.is_object()) throw std::runtime_error("expected an object, found " + j.dump());
+    ExpectObject(j);
     JsonFieldReader reader(j, context);
     VisitRecord(value, reader);
   } else {
@@ -227,35 +256,43 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
 
 template <class T>
 void WriteValue(const T& value, Json& j, WriteContext& context) {
-  if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> || std::is_same_v<T, std::string> ||
-                std::is_same_v<T, Json> || std::is_same_v<T, double>) {
-    j = value;
+  if constexpr (std::is_same_v<T, bool>) {
+    WriteBool(j, value);
   } else if constexpr (std::is_enum_v<T>) {
-    j = static_cast<std::underlying_type_t<T>>(value);
+    WriteValue(static_cast<std::underlying_type_t<T>>(value), j, context);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    WriteSigned(j, value);
+  } else if constexpr (std::is_integral_v<T>) {
+    WriteUnsigned(j, value);
   } else if constexpr (std::is_same_v<T, float>) {
-    j = FloatToJson(value);
+    WriteFloat(j, value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    WriteDouble(j, value);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    WriteString(j, value);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    CopyJson(value, j);
   } else if constexpr (std::is_same_v<T, Vector2>) {
-    j = Json::array({FloatToJson(value.x), FloatToJson(value.y)});
+    const float v[] = {value.x, value.y};
+    WriteFloats(j, v, 2);
   } else if constexpr (std::is_same_v<T, Vector3>) {
-    j = Json::array({FloatToJson(value.x), FloatToJson(value.y), FloatToJson(value.z)});
+    const float v[] = {value.x, value.y, value.z};
+    WriteFloats(j, v, 3);
   } else if constexpr (std::is_same_v<T, Quaternion>) {
-    j = Json::array({FloatToJson(value.x), FloatToJson(value.y), FloatToJson(value.z), FloatToJson(value.w)});
+    const float v[] = {value.x, value.y, value.z, value.w};
+    WriteFloats(j, v, 4);
   } else if constexpr (std::is_same_v<T, Color>) {
-    j = Json::array({FloatToJson(value.r), FloatToJson(value.g), FloatToJson(value.b), FloatToJson(value.a)});
+    const float v[] = {value.r, value.g, value.b, value.a};
+    WriteFloats(j, v, 4);
   } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
-    j = Json::array();
-    for (auto& item : value) {
-      Json element;
-      WriteValue(item, element, context);
-      j.push_back(std::move(element));
-    }
+    MakeArray(j);
+    for (auto& item : value) WriteValue(item, AppendElement(j), context);
   } else if constexpr (IsRef<T>::value) {
-    auto path = value.object() ? context.RefPath(value.object()) : std::nullopt;
-    j = path ? Json(*path) : Json(nullptr);
+    WritePath(j, value.object() ? context.RefPath(value.object()) : std::nullopt);
   } else if constexpr (IsSharedPtr<T>::value) {
-    j = value ? Json(value->path()) : Json(nullptr);
+    WritePath(j, value ? std::optional<std::string>(value->path()) : std::nullopt);
   } else if constexpr (Record<T>) {
-    j = Json::object();
+    MakeObject(j);
     JsonFieldWriter writer(j, context);
     VisitRecord(const_cast<T&>(value), writer);
   } else {
@@ -302,9 +339,10 @@ template <class T>
 void ReadRecord(const Json& json, T& record, ReadContext& context) {
   detail::ReadValue(json, record, context);
 }
-template <class T>
-Json WriteRecord(const T& record, WriteContext& context) {
-  Json j;
+// J stays a template parameter so that only callers need the complete JSON type.
+template <class T, class J = Json>
+J WriteRecord(const T& record, WriteContext& context) {
+  J j;
   detail::WriteValue(record, j, context);
   return j;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -22,41 +23,66 @@ inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
 
-/// Appends the raw bytes of every saved field, so a change made through a public field can be seen
-/// by comparing two snapshots. References count by their target.
-struct SnapshotVisitor {
-  std::vector<unsigned char>& out;
+/// The raw bytes of a component's saved fields in a fixed buffer, so a change made through a public
+/// field is seen by comparing two of them without touching the heap. References count by their
+/// target; one field may be left out (a joint's drive target, which is tracked on its own).
+struct FieldBytes {
+  static constexpr size_t kCapacity = 512;
+  std::array<unsigned char, kCapacity> bytes{};
+  size_t size = 0;
+  bool overflow = false;  // a type too big for the buffer never compares equal
+
+  bool operator==(const FieldBytes& other) const {
+    return !overflow && !other.overflow && size == other.size && std::memcmp(bytes.data(), other.bytes.data(), size) == 0;
+  }
+};
+
+struct FieldBytesVisitor {
+  FieldBytes& out;
+  const void* skip = nullptr;
   template <class T>
   void Append(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    if (out.size + sizeof(T) > FieldBytes::kCapacity) {
+      out.overflow = true;
+      return;
+    }
+    std::memcpy(out.bytes.data() + out.size, &value, sizeof(T));
+    out.size += sizeof(T);
   }
   template <class T>
   void operator()(const char*, T& field) {
+    if (&field == skip) return;
     if constexpr (requires { field.get(); field.object(); }) {
       Append(field.get());
-    } else if constexpr (requires(SnapshotVisitor& v) { field.Fields(v); }) {
+    } else if constexpr (requires(FieldBytesVisitor& v) { field.Fields(v); }) {
       field.Fields(*this);
     } else {
-      static_assert(std::is_trivially_copyable_v<T>, "snapshots hold plain values");
+      static_assert(std::is_trivially_copyable_v<T>, "field bytes hold plain values");
       Append(field);
     }
   }
 };
 
 template <class T>
-void TakeSnapshot(T& object, std::vector<unsigned char>& out) {
-  out.clear();
-  SnapshotVisitor visitor{out};
+void ReadFieldBytes(T& object, FieldBytes& out, const void* skip = nullptr) {
+  out.size = 0;
+  out.overflow = false;
+  FieldBytesVisitor visitor{out, skip};
   object.Fields(visitor);
 }
 
-/// Snapshots of the most derived type's fields (`Fields` is not virtual).
-void TakeSnapshot(Collider& collider, std::vector<unsigned char>& out);
-void TakeSnapshot(Joint& joint, std::vector<unsigned char>& out);
+/// Which joint class a joint is, found once so the per-step paths need no casts.
+enum class JointKind { Fixed, Character, Configurable, Other };
+JointKind KindOf(Joint& joint);
 
 struct WorldState;
 struct BodyState;
+
+// Bounds of a sound body. Nothing in the game comes near them; past them a body is blowing up and
+// would carry its numbers through its joints and contacts into its neighbours.
+constexpr float kMaxSpeed = 1e4f;     // metres per second
+constexpr float kMaxSpin = 1e4f;      // radians per second
+constexpr float kMaxDistance = 1e6f;  // metres from the origin
 
 enum class ObjectKind : int { Body = 1, ColliderObject = 2 };
 
@@ -65,13 +91,14 @@ struct ColliderState {
   WorldState* world = nullptr;
   uint64_t serial = 0;
   BodyState* owner = nullptr;                 // the body it moves with; null when static
+  uint64_t ownerSerial = 0;                   // serial of the body it was built for, 0 for none
   std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
-  std::unique_ptr<btCompoundShape> holder;    // for a collider on its own collision object
   std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
   btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
-  std::vector<unsigned char> snapshot;        // fields and scale the shape was built from
+  FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
   Vector3 placedPosition;                     // static: world pose it was placed at
   Quaternion placedRotation;
+  uint64_t placedVersion = ~0ull;
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
@@ -86,11 +113,14 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rb;
   std::vector<ColliderState*> solids;    // compound children, in order
+  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
   std::vector<ColliderState*> triggers;  // on their own objects, carried along
   btVector3 comOffset{0, 0, 0};          // centre of mass from the object's origin, object rotation frame
   btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
   Vector3 seenPosition;  // the transform's world pose after the last write-back
   Quaternion seenRotation;
+  uint64_t seenVersion = ~0ull;  // the transform's pose version when seen; another means code moved it
+  void Saw(const Transform& t);
   bool hasMovePosition = false;
   bool hasMoveRotation = false;
   Vector3 movePosition;
@@ -100,6 +130,14 @@ struct BodyState {
   int depth = 0;
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
+  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+  bool warnedUnsound = false;
+
+  /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
+  /// gathered for the next step of `stepSeconds`.
+  bool Sound(bool withPending, float stepSeconds) const;
+  /// Back to the last sound pose, at rest, with one warning naming the body.
+  void PutBack();
 
   /// World pose of the body's object, from Bullet.
   Vector3 ObjectPosition() const;
@@ -122,9 +160,11 @@ struct JointState {
   btTransform frameInOwnObject = btTransform::getIdentity();
   btTransform frameInOtherObject = btTransform::getIdentity();  // world frame without a connected body
   bool framesValid = false;
-  std::vector<unsigned char> frameSnapshot;     // fields that define the frames and the bodies
-  std::vector<unsigned char> settingsSnapshot;  // everything else
-  std::vector<unsigned char> attemptSnapshot;   // frame fields at the last try to build
+  JointKind kind = JointKind::Other;
+  FieldBytes frameFields;     // fields that define the frames and the bodies, as built
+  FieldBytes settingsFields;  // every field but the drive target, as pushed
+  Quaternion pushedTarget;    // the drive target as pushed
+  FieldBytes attemptFields;   // frame fields at the last try to build
   bool needsBuild = true;
   Vector3 lastForce;
   Vector3 lastTorque;

@@ -15,6 +15,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -42,15 +43,6 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(state_->world->getGravity()); }
-
-void PhysicsWorld::SetGravity(Vector3 g) {
-  if (!IsFinite(g)) {
-    Log::Warning("[PhysicsWorld] Scene {0}: ignored a gravity that is not a finite vector", scene_.name());
-    return;
-  }
-  state_->world->setGravity(ToBt(g));
-  for (auto& [serial, body] : state_->bodies) body->PushMaterial();
-}
 
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return state_->LayersTouch(a, b); }
 
@@ -84,7 +76,15 @@ void PhysicsWorld::FixedStep(float stepSeconds) {
   s.BreakJoints();
 }
 
+double PhysicsWorld::bulletSeconds() const { return state_->bulletSeconds; }
+
 size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
+std::vector<const RigidBody*> PhysicsWorld::bodies() const {
+  std::vector<const RigidBody*> list;
+  list.reserve(state_->bodies.size());
+  for (auto& [serial, body] : state_->bodies) list.push_back(body->body);
+  return list;
+}
 size_t PhysicsWorld::jointCount() const {
   size_t n = 0;
   for (auto& [serial, joint] : state_->joints)
@@ -101,6 +101,15 @@ void PhysicsWorld::Add(RigidBody& body) {
                  body.mass_);
     body.mass_ = 1;
   }
+  // Fields read from a file bypass the setters; what is not finite here would reach Bullet.
+  auto refuse = [&body](const char* field) {
+    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", body.object().HierarchyPath(), field);
+  };
+  if (!IsFinite(body.centerOfMass_)) refuse("centerOfMass"), body.centerOfMass_ = {}, body.automaticCenterOfMass_ = true;
+  if (std::isnan(body.maxAngularVelocity_)) refuse("maxAngularVelocity"), body.maxAngularVelocity_ = 7;
+  if (!IsFinite(body.velocity_) || body.velocity_.magnitude() > kMaxSpeed) refuse("velocity"), body.velocity_ = {};
+  if (!IsFinite(body.angularVelocity_) || body.angularVelocity_.magnitude() > kMaxSpin)
+    refuse("angularVelocity"), body.angularVelocity_ = {};
   WorldState& s = *state_;
   auto state = std::make_unique<BodyState>();
   BodyState& b = *state;
@@ -181,6 +190,7 @@ void PhysicsWorld::Add(Joint& joint) {
   j.joint = &joint;
   j.world = &s;
   j.serial = s.nextSerial++;
+  j.kind = KindOf(joint);
   joint.live_ = &j;
   s.joints.emplace(j.serial, std::move(state));
 }
@@ -195,24 +205,14 @@ void PhysicsWorld::Remove(Joint& joint) {
 
 namespace physics_detail {
 
-void TakeSnapshot(Collider& collider, std::vector<unsigned char>& out) {
-  if (auto* box = dynamic_cast<BoxCollider*>(&collider)) return TakeSnapshot(*box, out);
-  if (auto* sphere = dynamic_cast<SphereCollider*>(&collider)) return TakeSnapshot(*sphere, out);
-  if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider)) return TakeSnapshot(*capsule, out);
-  TakeSnapshot<Collider>(collider, out);
-}
-
-void TakeSnapshot(Joint& joint, std::vector<unsigned char>& out) {
-  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) return TakeSnapshot(*c, out);
-  if (auto* c = dynamic_cast<CharacterJoint*>(&joint)) return TakeSnapshot(*c, out);
-  if (auto* c = dynamic_cast<FixedJoint*>(&joint)) return TakeSnapshot(*c, out);
-  TakeSnapshot<Joint>(joint, out);
+JointKind KindOf(Joint& joint) {
+  if (dynamic_cast<ConfigurableJoint*>(&joint)) return JointKind::Configurable;
+  if (dynamic_cast<CharacterJoint*>(&joint)) return JointKind::Character;
+  if (dynamic_cast<FixedJoint*>(&joint)) return JointKind::Fixed;
+  return JointKind::Other;
 }
 
 namespace {
-
-constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
-constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
 
 // Which colliders a child of a compound stands for: every shape's user pointer is its collider.
 ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
@@ -220,6 +220,7 @@ ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
     return static_cast<ColliderState*>(object->getUserPointer());
   if (object->getUserIndex() != static_cast<int>(ObjectKind::Body)) return nullptr;
   auto* body = static_cast<BodyState*>(object->getUserPointer());
+  if (body->direct) return body->direct;
   if (childIndex < 0 || childIndex >= body->compound->getNumChildShapes()) return nullptr;
   return static_cast<ColliderState*>(body->compound->getChildShape(childIndex)->getUserPointer());
 }
@@ -233,6 +234,27 @@ bool ChildShapesMayTouch(const btCollisionShape* shape0, const btCollisionShape*
   if (!a || !b) return false;
   return a->world->CollidersMayTouch(*a, *b);
 }
+
+// The one collider an object stands for, or null for a compound of several (judged child by child).
+ColliderState* SingleColliderOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::ColliderObject))
+    return static_cast<ColliderState*>(object->getUserPointer());
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::Body))
+    return static_cast<BodyState*>(object->getUserPointer())->direct;
+  return nullptr;
+}
+
+// Layers and excluded layers are asked every step, since an object's layer may change at any time;
+// compounds of several colliders are judged per child pair by ChildShapesMayTouch.
+struct LayerDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+    ColliderState* ca = SingleColliderOf(a);
+    ColliderState* cb = SingleColliderOf(b);
+    return !ca || !cb || ca->world->CollidersMayTouch(*ca, *cb);
+  }
+};
 
 struct ObjectInfo {
   BodyState* body = nullptr;
@@ -275,6 +297,34 @@ bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) { return p == 
 
 Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
+// Each shape is one collider class, so the shape says which fields there are.
+void ReadColliderBytes(Collider& collider, FieldBytes& out) {
+  switch (collider.shape()) {
+    case Collider::Shape::Box: ReadFieldBytes(static_cast<BoxCollider&>(collider), out); break;
+    case Collider::Shape::Sphere: ReadFieldBytes(static_cast<SphereCollider&>(collider), out); break;
+    case Collider::Shape::Capsule: ReadFieldBytes(static_cast<CapsuleCollider&>(collider), out); break;
+  }
+  Vector3 scale = AbsScale(collider.transform().lossyScale());
+  FieldBytesVisitor{out}.Append(scale);
+}
+
+// Every field but a configurable joint's drive target, which is pushed on its own.
+void ReadSettingsBytes(JointState& j, FieldBytes& out) {
+  switch (j.kind) {
+    case JointKind::Configurable: {
+      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
+      ReadFieldBytes(c, out, &c.targetRotation);
+      break;
+    }
+    case JointKind::Character: ReadFieldBytes(static_cast<CharacterJoint&>(*j.joint), out); break;
+    case JointKind::Fixed: ReadFieldBytes(static_cast<FixedJoint&>(*j.joint), out); break;
+    case JointKind::Other: ReadFieldBytes(*j.joint, out); break;
+  }
+}
+
+constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
+constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
+
 // The world-space frame of a joint: x along the axis, y along the secondary axis made
 // perpendicular, z = x × y.
 btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
@@ -292,28 +342,28 @@ btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
   return btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
 }
 
-void AppendBytes(std::vector<unsigned char>& out, const void* data, size_t size) {
-  auto* bytes = static_cast<const unsigned char*>(data);
-  out.insert(out.end(), bytes, bytes + size);
-}
-
 // The fields that place the joint's frames and pick its bodies; a change rebuilds the frames.
-void FrameSnapshot(Joint& joint, std::vector<unsigned char>& out) {
-  out.clear();
-  RigidBody* connected = joint.connectedBody.get();
-  AppendBytes(out, &connected, sizeof connected);
-  AppendBytes(out, &joint.anchor, sizeof joint.anchor);
-  AppendBytes(out, &joint.axis, sizeof joint.axis);
-  AppendBytes(out, &joint.autoConfigureConnectedAnchor, sizeof(bool));
-  AppendBytes(out, &joint.connectedAnchor, sizeof joint.connectedAnchor);
-  AppendBytes(out, &joint.enableCollision, sizeof(bool));
-  if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) {
-    AppendBytes(out, &c->secondaryAxis, sizeof c->secondaryAxis);
-    AppendBytes(out, &c->configuredInWorldSpace, sizeof(bool));
-  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
-    AppendBytes(out, &ch->swingAxis, sizeof ch->swingAxis);
+void ReadFrameBytes(const JointState& j, FieldBytes& out) {
+  out.size = 0;
+  out.overflow = false;
+  Joint& joint = *j.joint;
+  FieldBytesVisitor v{out};
+  v.Append(joint.connectedBody.get());
+  v.Append(joint.anchor);
+  v.Append(joint.axis);
+  v.Append(joint.autoConfigureConnectedAnchor);
+  v.Append(joint.connectedAnchor);
+  v.Append(joint.enableCollision);
+  if (j.kind == JointKind::Configurable) {
+    auto& c = static_cast<ConfigurableJoint&>(joint);
+    v.Append(c.secondaryAxis);
+    v.Append(c.configuredInWorldSpace);
+  } else if (j.kind == JointKind::Character) {
+    v.Append(static_cast<CharacterJoint&>(joint).swingAxis);
   }
 }
+
+bool SameBits(Quaternion a, Quaternion b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Joint fields are public, so a NaN written by code is caught here rather than handed to Bullet.
 float Clean(float value) { return std::isfinite(value) ? value : 0.0f; }
@@ -337,25 +387,19 @@ void SetLinearRange(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJoi
   }
 }
 
+// The drive's goal: this body turned by the inverse of the target, in the joint frame.
+btVector3 DriveAngles(const ConfigurableJoint& cj) {
+  Quaternion target = IsFinite(cj.targetRotation) ? cj.targetRotation.normalized() : Quaternion::identity();
+  btVector3 angles(0, 0, 0);
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(target))), angles);
+  return angles;
+}
+float DriveSpring(const JointDrive& d) { return std::isfinite(d.positionSpring) ? std::max(d.positionSpring, 0.0f) : 0; }
+float DriveDamper(const JointDrive& d) { return std::isfinite(d.positionDamper) ? std::max(d.positionDamper, 0.0f) : 0; }
+
 // Bullet measures the second body's frame against the first with x-y-z Euler angles, whose middle
 // angle must stay inside ±90°.
 float ClampSwing(float degrees) { return std::clamp(Clean(degrees), -89.0f, 89.0f); }
-
-void CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
-  std::vector<Ref<Component>> targets;
-  for (auto& c : object.components()) targets.emplace_back(c.get());
-  for (auto& ref : targets) {
-    Component* c = ref.get();
-    if (!c || !c->isActiveAndEnabled() || !c->woken()) continue;
-    try {
-      call(*c);
-    } catch (const std::exception& error) {
-      Log::Exception(error);
-    } catch (...) {
-      Log::Exception(fmt::format("{} on {} threw an unknown exception", c->TypeName(), c->object().name()));
-    }
-  }
-}
 
 }  // namespace
 
@@ -363,7 +407,7 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   gCompoundChildShapePairCallback = ChildShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  dispatcher = std::make_unique<LayerDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -386,6 +430,29 @@ WorldState::~WorldState() {
     RemoveBodyFromWorld(*b);
     b->body->live_ = nullptr;
   }
+}
+
+void WorldState::CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
+  // The list is copied first: a callback may add or remove components. A nested call gets its own.
+  std::vector<Ref<Component>> nested;
+  std::vector<Ref<Component>>& targets = callTargetsInUse ? nested : callTargets;
+  bool outer = !callTargetsInUse;
+  callTargetsInUse = true;
+  targets.clear();
+  for (auto& c : object.components()) targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.get();
+    if (!c || !c->isActiveAndEnabled() || !c->woken()) continue;
+    try {
+      call(*c);
+    } catch (const std::exception& error) {
+      Log::Exception(error);
+    } catch (...) {
+      Log::Exception(fmt::format("{} on {} threw an unknown exception", c->TypeName(), c->object().name()));
+    }
+  }
+  targets.clear();
+  if (outer) callTargetsInUse = false;
 }
 
 bool WorldState::LayersTouch(int a, int b) const {
@@ -413,10 +480,9 @@ void WorldState::AssignOwners() {
   topologyDirty = false;
   for (auto& [serial, c] : colliders) {
     BodyState* owner = FindLiveBody(*c->collider);
-    if (owner == c->owner && c->built) continue;
+    if ((owner ? owner->serial : 0) == c->ownerSerial && c->built) continue;
     DetachCollider(*c);
-    c->owner = owner;
-    BuildCollider(*c);
+    BuildCollider(*c, owner);
   }
 }
 
@@ -424,6 +490,8 @@ void WorldState::DetachCollider(ColliderState& c) {
   if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   c.inWorld = false;
   if (BodyState* b = c.owner) {
+    // Bullet must not meet the shape again before the body is rebuilt at the next flush.
+    if (b->direct == &c) RemoveBodyFromWorld(*b), b->rb->setCollisionShape(b->compound.get()), b->direct = nullptr;
     if (c.shape) b->compound->removeChildShape(c.shape.get());
     std::erase(b->solids, &c);
     std::erase(b->triggers, &c);
@@ -431,24 +499,24 @@ void WorldState::DetachCollider(ColliderState& c) {
   }
   c.owner = nullptr;
   c.object.reset();
-  c.holder.reset();
   c.shape.reset();
   c.built = false;
 }
 
-void WorldState::BuildCollider(ColliderState& c) {
+void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   Collider& col = *c.collider;
-  TakeSnapshot(col, c.snapshot);
+  c.ownerSerial = owner ? owner->serial : 0;
+  ReadColliderBytes(col, c.builtFrom);
   Vector3 scale = AbsScale(col.transform().lossyScale());
-  AppendBytes(c.snapshot, &scale, sizeof scale);
   c.built = true;
   c.trigger = col.isTrigger;
   Vector3 p = col.shapeParameters();
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
                  col.TypeName(), col.object().HierarchyPath());
-    return;
+    return;  // owned by no body: only a collider listed on its body may point at it
   }
+  c.owner = owner;
   constexpr float kMin = 0.0005f;
   switch (col.shape()) {
     case Collider::Shape::Box: {
@@ -487,16 +555,15 @@ void WorldState::BuildCollider(ColliderState& c) {
     return;
   }
   // Static solids and triggers get a collision object of their own, centred on the shape.
-  c.holder = std::make_unique<btCompoundShape>();
-  c.holder->addChildShape(btTransform::getIdentity(), c.shape.get());
   c.object = std::make_unique<btCollisionObject>();
-  c.object->setCollisionShape(c.holder.get());
+  c.object->setCollisionShape(c.shape.get());
   c.object->setUserIndex(static_cast<int>(ObjectKind::ColliderObject));
   c.object->setUserPointer(&c);
   int flags = col.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
   flags |= c.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   c.object->setCollisionFlags(flags);
   c.placedPosition = col.transform().position();
+  c.placedVersion = col.transform().poseVersion();
   c.placedRotation = col.transform().rotation();
   if (c.owner) {
     c.object->setActivationState(DISABLE_DEACTIVATION);
@@ -510,22 +577,17 @@ void WorldState::BuildCollider(ColliderState& c) {
 }
 
 void WorldState::CheckCollider(ColliderState& c) {
-  static thread_local std::vector<unsigned char> now;
-  TakeSnapshot(*c.collider, now);
-  Vector3 scale = AbsScale(c.collider->transform().lossyScale());
-  AppendBytes(now, &scale, sizeof scale);
-  if (now == c.snapshot) return;
-  BodyState* owner = c.owner;
+  static thread_local FieldBytes now;
+  ReadColliderBytes(*c.collider, now);
+  if (now == c.builtFrom) return;
   bool wasTrigger = c.trigger;
   DetachCollider(c);
   if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
-  c.owner = owner;
-  BuildCollider(c);
+  BuildCollider(c, FindLiveBody(*c.collider));
 }
 
 void WorldState::ForgetPairs(uint64_t serial) {
-  for (auto it = touching.begin(); it != touching.end();)
-    it = it->first.first == serial || it->first.second == serial ? touching.erase(it) : std::next(it);
+  std::erase_if(touching, [serial](const auto& pair) { return pair.first.first == serial || pair.first.second == serial; });
 }
 
 void WorldState::RemoveBodyFromWorld(BodyState& b) {
@@ -570,13 +632,25 @@ void WorldState::RebuildBody(BodyState& b) {
     b.comOffset = totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0);
   else
     b.comOffset = ToBt(body.centerOfMass_);
+  // One collider centred on the mass centre and turned with the body is the body's shape itself:
+  // a compound of one costs Bullet a pair cache per touching pair.
+  b.direct = nullptr;
+  if (b.solids.size() == 1) {
+    ColliderState& only = *b.solids[0];
+    Quaternion rel = toBody * only.collider->transform().rotation();
+    btVector3 offset = ToBt(only.centerInBody) - b.comOffset;
+    constexpr float kSame = 1e-6f;
+    if (offset.length2() < kSame * kSame && std::fabs(rel.x) < kSame && std::fabs(rel.y) < kSame &&
+        std::fabs(rel.z) < kSame)
+      b.direct = &only;
+  }
 
   auto compound = std::make_unique<btCompoundShape>();
   btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
   for (ColliderState* c : b.solids) {
     Quaternion rel = toBody * c->collider->transform().rotation();
     c->localToBody = btTransform(ToBt(rel), ToBt(c->centerInBody) - b.comOffset);
-    compound->addChildShape(c->localToBody, c->shape.get());
+    if (!b.direct) compound->addChildShape(c->localToBody, c->shape.get());
     // Spread a kilogram over the colliders by volume; move each inertia to the centre of mass.
     float share = totalVolume > 0 ? c->volume / totalVolume : 1.0f / static_cast<float>(b.solids.size());
     btVector3 local;
@@ -600,7 +674,13 @@ void WorldState::RebuildBody(BodyState& b) {
     b.inertiaPerKilogram = btVector3(std::max(tensor[0][0], 1e-6f), std::max(tensor[1][1], 1e-6f),
                                      std::max(tensor[2][2], 1e-6f));
   }
-  b.rb->setCollisionShape(compound.get());
+  if (b.direct) {
+    b.direct->localToBody = btTransform::getIdentity();
+    b.comOffset = ToBt(b.direct->centerInBody);
+    b.rb->setCollisionShape(b.direct->shape.get());
+  } else {
+    b.rb->setCollisionShape(compound.get());
+  }
   b.compound = std::move(compound);
   for (ColliderState* c : b.triggers) {
     Quaternion rel = toBody * c->collider->transform().rotation();
@@ -609,10 +689,10 @@ void WorldState::RebuildBody(BodyState& b) {
   btTransform pose = ToBt(bodyPosition, bodyRotation) * btTransform(btQuaternion::getIdentity(), b.comOffset);
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
+  b.lastSoundPose = pose;
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
-  b.seenPosition = bodyPosition;
-  b.seenRotation = bodyRotation;
+  b.Saw(body.transform());
   b.shapeDirty = false;
   b.PushMass();
   AddBodyToWorld(b);
@@ -641,9 +721,9 @@ bool WorldState::BuildJoint(JointState& j) {
   BodyState& own = *ownBody->live_;
   BodyState* other = otherBody ? otherBody->live_ : nullptr;
 
-  std::vector<unsigned char> frames;
-  FrameSnapshot(joint, frames);
-  if (!j.framesValid || frames != j.frameSnapshot) {
+  FieldBytes frames;
+  ReadFrameBytes(j, frames);
+  if (!j.framesValid || !(frames == j.frameFields)) {
     if (!IsFinite(joint.anchor) || !IsFinite(joint.axis) || !IsFinite(joint.connectedAnchor)) {
       Log::Warning("[PhysicsWorld] {0} on {1}: anchor or axis is not finite; it holds nothing", joint.TypeName(),
                    joint.object().HierarchyPath());
@@ -652,8 +732,11 @@ bool WorldState::BuildJoint(JointState& j) {
     Transform& t = ownBody->transform();
     Vector3 secondary = Vector3::up();
     bool worldAxes = false;
-    if (auto* c = dynamic_cast<ConfigurableJoint*>(&joint)) secondary = c->secondaryAxis, worldAxes = c->configuredInWorldSpace;
-    if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) secondary = ch->swingAxis;
+    if (j.kind == JointKind::Configurable) {
+      auto& c = static_cast<ConfigurableJoint&>(joint);
+      secondary = c.secondaryAxis, worldAxes = c.configuredInWorldSpace;
+    }
+    if (j.kind == JointKind::Character) secondary = static_cast<CharacterJoint&>(joint).swingAxis;
     if (!IsFinite(secondary)) secondary = Vector3::up();
     Quaternion axesRotation = worldAxes ? Quaternion::identity() : t.rotation();
     btMatrix3x3 basis = JointBasis(axesRotation * joint.axis, axesRotation * secondary);
@@ -677,7 +760,7 @@ bool WorldState::BuildJoint(JointState& j) {
       j.frameInOtherObject = otherWorld;
     }
     j.framesValid = true;
-    FrameSnapshot(joint, j.frameSnapshot);
+    ReadFrameBytes(j, j.frameFields);
   }
 
   btTransform ownFrame = btTransform(btQuaternion::getIdentity(), own.comOffset).inverse() * j.frameInOwnObject;
@@ -696,7 +779,7 @@ bool WorldState::BuildJoint(JointState& j) {
   world->addConstraint(j.constraint.get(), !joint.enableCollision);
   own.rb->activate(true);
   if (other) other->rb->activate(true);
-  TakeSnapshot(joint, j.settingsSnapshot);
+  ReadSettingsBytes(j, j.settingsFields);
   return true;
 }
 
@@ -704,7 +787,8 @@ void WorldState::PushJointSettings(JointState& j) {
   btGeneric6DofSpring2Constraint& c = *j.constraint;
   Joint& joint = *j.joint;
   for (int axis = 0; axis < 6; ++axis) c.enableSpring(axis, false);
-  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) {
+  if (j.kind == JointKind::Configurable) {
+    auto* cj = static_cast<ConfigurableJoint*>(&joint);
     SetLinearRange(c, 0, cj->xMotion, cj->linearLimit.limit);
     SetLinearRange(c, 1, cj->yMotion, cj->linearLimit.limit);
     SetLinearRange(c, 2, cj->zMotion, cj->linearLimit.limit);
@@ -718,16 +802,13 @@ void WorldState::PushJointSettings(JointState& j) {
     c.setBounce(4, Bounce(cj->angularYLimit.bounciness));
     c.setBounce(5, Bounce(cj->angularZLimit.bounciness));
 
-    // The drive's goal: this body turned by the inverse of the target, in the joint frame.
-    Quaternion target = IsFinite(cj->targetRotation) ? cj->targetRotation.normalized() : Quaternion::identity();
-    btVector3 angles(0, 0, 0);
-    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBt(Quaternion::Inverse(target))), angles);
+    btVector3 angles = DriveAngles(*cj);
+    j.pushedTarget = cj->targetRotation;
     const JointDrive* drives[3] = {&cj->angularXDrive, &cj->angularYZDrive, &cj->angularYZDrive};
     for (int i = 0; i < 3; ++i) {
       const JointDrive& d = *drives[i];
       int axis = 3 + i;
-      float spring = std::isfinite(d.positionSpring) ? std::max(d.positionSpring, 0.0f) : 0;
-      float damper = std::isfinite(d.positionDamper) ? std::max(d.positionDamper, 0.0f) : 0;
+      float spring = DriveSpring(d), damper = DriveDamper(d);
       if (spring <= 0 && damper <= 0) continue;
       btVector3 axisWorld = c.getAxis(i);
       if (d.useAcceleration) {
@@ -749,7 +830,8 @@ void WorldState::PushJointSettings(JointState& j) {
       c.setDamping(axis, damper);
       c.setEquilibriumPoint(axis, angles[i]);
     }
-  } else if (auto* ch = dynamic_cast<CharacterJoint*>(&joint)) {
+  } else if (j.kind == JointKind::Character) {
+    auto* ch = static_cast<CharacterJoint*>(&joint);
     for (int axis = 0; axis < 3; ++axis) c.setLimit(axis, 0, 0);
     c.setLimit(3, Radians(ch->lowTwistLimit.limit), Radians(ch->highTwistLimit.limit));
     float s1 = ClampSwing(std::fabs(ch->swing1Limit.limit));
@@ -764,25 +846,42 @@ void WorldState::PushJointSettings(JointState& j) {
   }
 }
 
+void WorldState::PushDriveTarget(JointState& j) {
+  auto& cj = static_cast<ConfigurableJoint&>(*j.joint);
+  btVector3 angles = DriveAngles(cj);
+  const JointDrive* drives[3] = {&cj.angularXDrive, &cj.angularYZDrive, &cj.angularYZDrive};
+  for (int i = 0; i < 3; ++i)
+    if (DriveSpring(*drives[i]) > 0 || DriveDamper(*drives[i]) > 0) j.constraint->setEquilibriumPoint(3 + i, angles[i]);
+  j.pushedTarget = cj.targetRotation;
+}
+
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
+  static thread_local FieldBytes frames, settings;
+  ReadFrameBytes(j, frames);
   if (j.constraint) {
-    static thread_local std::vector<unsigned char> frames, all;
-    FrameSnapshot(joint, frames);
-    if (frames != j.frameSnapshot) {
+    if (!(frames == j.frameFields)) {
       ReleaseJoint(j);
       j.framesValid = false;
       j.needsBuild = true;
     } else {
-      TakeSnapshot(joint, all);
+      ReadSettingsBytes(j, settings);
       bool capped = false;
-      if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint))
-        capped = cj->angularXDrive.useAcceleration || cj->angularYZDrive.useAcceleration ||
-                 cj->angularXDrive.maximumForce < std::numeric_limits<float>::max() ||
-                 cj->angularYZDrive.maximumForce < std::numeric_limits<float>::max();
-      if (all != j.settingsSnapshot || capped) {
+      bool targetMoved = false;
+      if (j.kind == JointKind::Configurable) {
+        auto& cj = static_cast<ConfigurableJoint&>(joint);
+        // A capped drive's spring depends on how far the joint is from its target, so it is pushed every step.
+        capped = cj.angularXDrive.useAcceleration || cj.angularYZDrive.useAcceleration ||
+                 cj.angularXDrive.maximumForce < std::numeric_limits<float>::max() ||
+                 cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
+        targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
+      }
+      if (!(settings == j.settingsFields) || capped) {
         PushJointSettings(j);
-        j.settingsSnapshot.swap(all);
+        std::swap(j.settingsFields, settings);
+        j.own->rb->activate(true);
+      } else if (targetMoved) {
+        PushDriveTarget(j);
         j.own->rb->activate(true);
       }
       return;
@@ -790,12 +889,10 @@ void WorldState::CheckJoint(JointState& j) {
   }
   if (!j.needsBuild) {
     // An unbuilt joint waits for its bodies; a new connected body or anchor is worth another try.
-    static thread_local std::vector<unsigned char> frames;
-    FrameSnapshot(joint, frames);
-    if (frames != j.attemptSnapshot) j.needsBuild = true;
+    if (!(frames == j.attemptFields)) j.needsBuild = true;
   }
   if (j.needsBuild) {
-    FrameSnapshot(joint, j.attemptSnapshot);
+    j.attemptFields = frames;
     BuildJoint(j);
   }
 }
@@ -813,12 +910,12 @@ void WorldState::SyncIn() {
   for (auto& [serial, bp] : bodies) {
     BodyState& b = *bp;
     Transform& t = b.body->transform();
-    Vector3 p = t.position();
-    Quaternion q = t.rotation();
-    if (!SamePose(p, q, b.seenPosition, b.seenRotation)) {
-      b.PlaceAt(p, q, true);  // game code moved the object
-      b.seenPosition = p;
-      b.seenRotation = q;
+    if (t.poseVersion() != b.seenVersion) {
+      Vector3 p = t.position();
+      Quaternion q = t.rotation();
+      // Setting the pose it already has is no move: Bullet keeps its own, finer pose.
+      if (!SamePose(p, q, b.seenPosition, b.seenRotation)) b.PlaceAt(p, q, true);  // game code moved it
+      b.Saw(t);
     }
     if (b.hasMovePosition || b.hasMoveRotation) {
       Vector3 target = b.hasMovePosition ? b.movePosition : b.ObjectPosition();
@@ -832,6 +929,8 @@ void WorldState::SyncIn() {
       b.hasMovePosition = b.hasMoveRotation = false;
       b.rb->activate(true);
     }
+    // What would blow up in this step is stopped before the solver hands it to the neighbours.
+    if (!b.Sound(true, stepSeconds)) b.PutBack();
     b.preStepVelocity = b.rb->getLinearVelocity();
     b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
@@ -841,6 +940,8 @@ void WorldState::SyncIn() {
     ColliderState& c = *cp;
     if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
+    if (t.poseVersion() == c.placedVersion) continue;
+    c.placedVersion = t.poseVersion();
     Vector3 p = t.position();
     Quaternion q = t.rotation();
     if (SamePose(p, q, c.placedPosition, c.placedRotation)) continue;
@@ -852,11 +953,17 @@ void WorldState::SyncIn() {
 }
 
 void WorldState::Step(float dt) {
+  auto before = std::chrono::steady_clock::now();
   world->stepSimulation(dt, 0, dt);
+  bulletSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   for (auto& [serial, b] : bodies) {
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
+    if (b->Sound(false, dt))
+      b->lastSoundPose = b->rb->getWorldTransform();
+    else
+      b->PutBack();
   }
 }
 
@@ -865,10 +972,12 @@ void WorldState::ProjectJoints() {
     JointState& j = *jp;
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
-    if (auto* cj = dynamic_cast<ConfigurableJoint*>(j.joint)) {
+    if (j.kind == JointKind::Configurable) {
+      auto* cj = static_cast<ConfigurableJoint*>(j.joint);
       if (cj->projectionMode != JointProjectionMode::PositionAndRotation) continue;
       distance = cj->projectionDistance;
-    } else if (auto* ch = dynamic_cast<CharacterJoint*>(j.joint)) {
+    } else if (j.kind == JointKind::Character) {
+      auto* ch = static_cast<CharacterJoint*>(j.joint);
       if (!ch->enableProjection) continue;
       distance = ch->projectionDistance;
     } else {
@@ -899,19 +1008,12 @@ void WorldState::SyncOut() {
   for (BodyState* b : writeBackOrder) {
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
-    b->seenPosition = t.position();
-    b->seenRotation = t.rotation();
+    b->Saw(t);
   }
 }
 
 void WorldState::ReportContacts() {
-  struct Found {
-    ColliderState* a = nullptr;  // lower serial
-    ColliderState* b = nullptr;
-    bool close = false;
-    std::vector<std::pair<const btManifoldPoint*, bool>> points;  // bool: manifold's body 0 is b
-  };
-  std::map<PairKey, Found> found;
+  foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -921,70 +1023,81 @@ void WorldState::ReportContacts() {
       ColliderState* c1 = ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       bool swapped = c0->serial > c1->serial;
-      PairKey key = swapped ? PairKey{c1->serial, c0->serial} : PairKey{c0->serial, c1->serial};
-      Found& f = found[key];
+      FoundPoint& f = foundPoints.emplace_back();
+      f.key = swapped ? PairKey{c1->serial, c0->serial} : PairKey{c0->serial, c1->serial};
+      f.order = static_cast<uint32_t>(foundPoints.size());
       f.a = swapped ? c1 : c0;
       f.b = swapped ? c0 : c1;
-      f.close |= pt.getDistance() <= kTouchDistance;
-      f.points.emplace_back(&pt, swapped);
+      f.point = &pt;
+      f.swapped = swapped;
     }
   }
-  struct Event {
-    Ref<Collider> a, b;
-    bool trigger = false;
-    Collision forA, forB;
-  };
-  std::vector<Event> events;
-  std::map<PairKey, bool> now;
-  for (auto& [key, f] : found) {
-    bool was = touching.count(key) > 0;
-    if (!was && !f.close) continue;  // points within the margin, not yet touching
-    bool trigger = f.a->collider->isTrigger || f.b->collider->isTrigger;
-    now.emplace(key, trigger);
-    if (was) continue;
-    Event e;
-    e.a = f.a->collider;
-    e.b = f.b->collider;
+  // Pairs in serial order, their points in manifold order: callbacks run in a repeatable order.
+  std::sort(foundPoints.begin(), foundPoints.end(),
+            [](const FoundPoint& x, const FoundPoint& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+
+  touchingNext.clear();
+  eventCount = 0;
+  for (size_t first = 0, end = 0; first < foundPoints.size(); first = end) {
+    const PairKey key = foundPoints[first].key;
+    bool close = false;
+    for (end = first; end < foundPoints.size() && foundPoints[end].key == key; ++end)
+      close |= foundPoints[end].point->getDistance() <= kTouchDistance;
+    ColliderState* a = foundPoints[end - 1].a;
+    ColliderState* b = foundPoints[end - 1].b;
+    auto was = std::lower_bound(touching.begin(), touching.end(), key,
+                                [](const auto& pair, const PairKey& k) { return pair.first < k; });
+    bool wasTouching = was != touching.end() && was->first == key;
+    if (!wasTouching && !close) continue;  // points within the margin, not yet touching
+    bool trigger = a->collider->isTrigger || b->collider->isTrigger;
+    touchingNext.emplace_back(key, trigger);
+    if (wasTouching) continue;
+    if (eventCount == events.size()) events.emplace_back();
+    ContactEvent& e = events[eventCount++];
+    e.a = a->collider;
+    e.b = b->collider;
     e.trigger = trigger;
-    if (!trigger) {
-      auto velocityAt = [](ColliderState* c, const btVector3& p) {
-        if (!c->owner) return btVector3(0, 0, 0);
-        btVector3 r = p - c->owner->rb->getCenterOfMassPosition();
-        return c->owner->preStepVelocity + c->owner->preStepAngularVelocity.cross(r);
-      };
-      btVector3 impulse(0, 0, 0), relative(0, 0, 0);
-      for (auto& [pt, swapped] : f.points) {
-        // Bullet's normal points from body 1 to body 0; turn it to point at side a.
-        btVector3 normal = swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
-        btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
-        impulse += normal * pt->getAppliedImpulse();
-        if (e.forA.contacts.empty()) relative = velocityAt(f.b, point) - velocityAt(f.a, point);
-        e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), f.a->collider, f.b->collider});
-        e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), f.b->collider, f.a->collider});
-      }
-      e.forA.collider = f.b->collider;
-      e.forA.object = &f.b->collider->object();
-      e.forA.rigidbody = f.b->owner ? f.b->owner->body : nullptr;
-      e.forA.relativeVelocity = FromBt(relative);
-      e.forA.impulse = FromBt(impulse);
-      e.forB.collider = f.a->collider;
-      e.forB.object = &f.a->collider->object();
-      e.forB.rigidbody = f.a->owner ? f.a->owner->body : nullptr;
-      e.forB.relativeVelocity = FromBt(-relative);
-      e.forB.impulse = FromBt(-impulse);
+    e.forA.contacts.clear();
+    e.forB.contacts.clear();
+    if (trigger) continue;
+    auto velocityAt = [](ColliderState* c, const btVector3& p) {
+      if (!c->owner) return btVector3(0, 0, 0);
+      btVector3 r = p - c->owner->rb->getCenterOfMassPosition();
+      return c->owner->preStepVelocity + c->owner->preStepAngularVelocity.cross(r);
+    };
+    btVector3 impulse(0, 0, 0), relative(0, 0, 0);
+    for (size_t i = first; i < end; ++i) {
+      const btManifoldPoint* pt = foundPoints[i].point;
+      // Bullet's normal points from body 1 to body 0; turn it to point at side a.
+      btVector3 normal = foundPoints[i].swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
+      btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
+      impulse += normal * pt->getAppliedImpulse();
+      if (e.forA.contacts.empty()) relative = velocityAt(b, point) - velocityAt(a, point);
+      e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), a->collider, b->collider});
+      e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), b->collider, a->collider});
     }
-    events.push_back(std::move(e));
+    e.forA.collider = b->collider;
+    e.forA.object = &b->collider->object();
+    e.forA.rigidbody = b->owner ? b->owner->body : nullptr;
+    e.forA.relativeVelocity = FromBt(relative);
+    e.forA.impulse = FromBt(impulse);
+    e.forB.collider = a->collider;
+    e.forB.object = &a->collider->object();
+    e.forB.rigidbody = a->owner ? a->owner->body : nullptr;
+    e.forB.relativeVelocity = FromBt(-relative);
+    e.forB.impulse = FromBt(-impulse);
   }
-  touching.swap(now);
+  touching.swap(touchingNext);
 
   // The collider's own object hears it, then the body's object when that is another one.
-  auto deliver = [](Collider& self, const std::function<void(Component&)>& call) {
+  auto deliver = [this](Collider& self, const std::function<void(Component&)>& call) {
     SceneObject& object = self.object();
     CallComponents(object, call);
     if (RigidBody* body = self.attachedRigidbody(); body && &body->object() != &object)
       CallComponents(body->object(), call);
   };
-  for (Event& e : events) {
+  for (size_t i = 0; i < eventCount; ++i) {
+    ContactEvent& e = events[i];
     for (int side = 0; side < 2; ++side) {
       Collider* self = (side == 0 ? e.a : e.b).get();
       Collider* other = (side == 0 ? e.b : e.a).get();
@@ -997,6 +1110,7 @@ void WorldState::ReportContacts() {
       }
     }
   }
+  for (size_t i = 0; i < eventCount; ++i) events[i].a = events[i].b = nullptr;  // no life handles kept
 }
 
 void WorldState::BreakJoints() {
@@ -1031,9 +1145,21 @@ void WorldState::BreakJoints() {
 
 // ---- BodyState -------------------------------------------------------------------------------
 
+namespace {
+bool Within(const btVector3& v, float bound) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && v.length2() <= bound * bound;
+}
+}  // namespace
+
 Vector3 BodyState::ObjectPosition() const {
   const btTransform& t = rb->getWorldTransform();
   return FromBt(t.getOrigin() - t.getBasis() * comOffset);
+}
+
+void BodyState::Saw(const Transform& t) {
+  seenPosition = t.position();
+  seenRotation = t.rotation();
+  seenVersion = t.poseVersion();
 }
 
 Quaternion BodyState::ObjectRotation() const { return FromBt(rb->getWorldTransform().getRotation()); }
@@ -1042,12 +1168,42 @@ void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity
   btTransform pose = ToBt(position, rotation) * btTransform(btQuaternion::getIdentity(), comOffset);
   rb->setWorldTransform(pose);
   rb->setInterpolationWorldTransform(pose);
+  if (Within(pose.getOrigin(), kMaxDistance)) lastSoundPose = pose;
   if (!keepVelocity) {
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (inWorld) world->world->updateSingleAabb(rb.get());
   rb->activate(true);
+}
+
+bool BodyState::Sound(bool withPending, float stepSeconds) const {
+  const btTransform& t = rb->getWorldTransform();
+  const btMatrix3x3& basis = t.getBasis();
+  if (!Within(t.getOrigin(), kMaxDistance) || !Within(basis[0], 2) || !Within(basis[1], 2) || !Within(basis[2], 2))
+    return false;
+  btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+  if (withPending) {
+    v += rb->getTotalForce() * (rb->getInvMass() * stepSeconds);
+    w += rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * stepSeconds;
+  }
+  return Within(v, kMaxSpeed) && Within(w, kMaxSpin);
+}
+
+void BodyState::PutBack() {
+  if (!warnedUnsound)
+    Log::Warning("[PhysicsWorld] {0}: its motion stopped being finite; put back at rest where it last was sound",
+                 body->object().HierarchyPath());
+  warnedUnsound = true;
+  rb->setWorldTransform(lastSoundPose);
+  rb->setInterpolationWorldTransform(lastSoundPose);
+  rb->setLinearVelocity(btVector3(0, 0, 0));
+  rb->setAngularVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  rb->clearForces();
+  if (rb->getActivationState() == DISABLE_SIMULATION) rb->forceActivationState(ACTIVE_TAG);
+  if (inWorld) world->world->updateSingleAabb(rb.get());
 }
 
 void BodyState::PushMass() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -25,7 +26,6 @@ class PhysicsWorld : public SceneSystem {
 
   /// Metres per second squared.
   Vector3 gravity() const;
-  void SetGravity(Vector3 metresPerSecondSquared);
 
   /// Whether colliders on these two layers may touch.
   bool GetLayerCollision(int layerA, int layerB) const;
@@ -36,8 +36,12 @@ class PhysicsWorld : public SceneSystem {
   void FixedStep(float stepSeconds) override;
   /// Physics steps run so far.
   uint64_t stepCount() const { return stepCount_; }
+  /// Wall-clock seconds spent inside Bullet's own step so far, for benchmarks.
+  double bulletSeconds() const;
 
   size_t bodyCount() const;
+  /// Every body registered with the world, in creation order (the same in every run).
+  std::vector<const RigidBody*> bodies() const;
   size_t jointCount() const;
 
   /// Engine side of the components: they register while live.

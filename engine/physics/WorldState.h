@@ -4,6 +4,9 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsSettings.h"
 
+#include "engine/physics/Collision.h"
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -29,6 +32,7 @@ struct WorldState {
   float stepSeconds = 0.02f;
   uint64_t nextSerial = 1;
   bool topologyDirty = false;  // colliders may have changed bodies
+  double bulletSeconds = 0;    // wall time inside stepSimulation, for benchmarks
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -44,14 +48,40 @@ struct WorldState {
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;
 
-  std::map<PairKey, bool> touching;  // pairs in contact after the last step; value: trigger pair
+  // Pairs in contact after the last step, sorted by key; second: a trigger pair.
+  std::vector<std::pair<PairKey, bool>> touching;
+
+  // Scratch of the contact report, kept between steps so a settled step allocates nothing.
+  struct FoundPoint {
+    PairKey key;
+    uint32_t order = 0;  // manifold order, kept within a pair
+    ColliderState* a = nullptr;  // lower serial
+    ColliderState* b = nullptr;
+    const btManifoldPoint* point = nullptr;
+    bool swapped = false;  // the manifold's body 0 is b
+  };
+  struct ContactEvent {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    Collision forA, forB;
+  };
+  std::vector<FoundPoint> foundPoints;
+  std::vector<std::pair<PairKey, bool>> touchingNext;
+  std::vector<ContactEvent> events;  // the first eventCount are this step's
+  size_t eventCount = 0;
+  std::vector<Ref<Component>> callTargets;
+  bool callTargetsInUse = false;
+
+  /// Calls `call` on every live, woken component of the object, in order; one that throws is logged.
+  void CallComponents(SceneObject& object, const std::function<void(Component&)>& call);
 
   bool LayersTouch(int a, int b) const;
   bool CollidersMayTouch(const ColliderState& a, const ColliderState& b) const;
 
   BodyState* FindLiveBody(const Collider& collider) const;
   void AssignOwners();
-  void BuildCollider(ColliderState& c);
+  /// Builds the shape for `owner` (null: static); a refused shape stays out with no owner.
+  void BuildCollider(ColliderState& c, BodyState* owner);
   void DetachCollider(ColliderState& c);
   void RebuildBody(BodyState& b);
   void RemoveBodyFromWorld(BodyState& b);
@@ -59,6 +89,7 @@ struct WorldState {
   void ReleaseJoint(JointState& j);
   bool BuildJoint(JointState& j);
   void PushJointSettings(JointState& j);
+  void PushDriveTarget(JointState& j);
   void CheckJoint(JointState& j);
   void CheckCollider(ColliderState& c);
   void ForgetPairs(uint64_t colliderSerial);

@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Scene.h"
 
 #include <cmath>
@@ -22,6 +23,12 @@ void Camera::SetFieldOfView(float degrees) {
     return;
   }
   fieldOfView_ = degrees;
+}
+
+void Camera::OnEnabled() { scene().System<RenderSystem>().Add(*this); }
+
+void Camera::OnDisabled() {
+  if (auto* system = scene().FindSystem<RenderSystem>()) system->Remove(*this);
 }
 
 int Camera::pixelWidth() const { return scene().hasEngine() ? engine().screen().width : kDefaultWidth; }
@@ -63,10 +70,20 @@ Vector3 Camera::ScreenPointToRayDirection(Vector2 screen) const {
 }
 
 Camera* Camera::main(const Scene& scene) {
-  auto cameras = scene.FindAll<Camera>();
-  for (Camera* camera : cameras)
+  if (!scene.running()) {
+    auto cameras = scene.FindAll<Camera>();
+    for (Camera* camera : cameras)
+      if (camera->isMain) return camera;
+    return cameras.empty() ? nullptr : cameras.front();
+  }
+  Camera* first = nullptr;
+  for (Component* c : scene.Registered<Camera>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto* camera = static_cast<Camera*>(c);
     if (camera->isMain) return camera;
-  return cameras.empty() ? nullptr : cameras.front();
+    if (!first) first = camera;
+  }
+  return first;
 }
 
 Camera* Camera::main() {

@@ -26,7 +26,6 @@ class Camera : public Component {
   /// Width / height: the screen's unless set.
   float aspect() const;
   void SetAspect(float aspect) { aspectOverride_ = aspect; }
-  void ResetAspect() { aspectOverride_ = 0; }
 
   int pixelWidth() const;
   int pixelHeight() const;
@@ -45,6 +44,10 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   bool isMain = false;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
 
  private:
   // CONFIGURATION PROPERTIES FOLLOW

@@ -1,6 +1,5 @@
 #include "engine/scene/Component.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -36,7 +35,5 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 }
 
 void Component::StopRoutine(const RoutineHandle& handle) { object_->scene().routines().Stop(handle); }
-
-void Component::StopAllRoutines() { object_->scene().routines().StopOwnedBy(this); }
 
 }  // namespace engine

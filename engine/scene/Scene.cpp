@@ -1,6 +1,5 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -14,9 +13,9 @@ const Time& StillTime() {
 }
 }  // namespace
 
-Scene::Scene(Engine* engine, std::string name, bool running)
+Scene::Scene(Engine* engine, std::string name, bool running, const Time* time)
     : engine_(engine),
-      time_(engine ? &engine->time() : &StillTime()),
+      time_(engine && time ? time : &StillTime()),
       name_(std::move(name)),
       running_(running && engine),
       routines_(*time_) {}
@@ -38,7 +37,10 @@ Scene::~Scene() {
   systems_.clear();
 }
 
-Engine& Scene::engine() const { return Deref(engine_); }
+Engine& Scene::engine() const {
+  if (!engine_) throw NullReferenceError("NullReferenceError: the scene \"" + name_ + "\" runs without an engine");
+  return *engine_;
+}
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>();
@@ -78,7 +80,13 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
+// isActiveAndEnabled, inline: the phases ask it of every component several times a frame.
+bool Scene::Runs(const Component& c) {
+  return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
+}
+
 void Scene::Register(Component& component) {
+  component.serial_ = nextComponentSerial_++;
   components_.push_back(&component);
   if (!running_ || !component.object().activeInHierarchy()) return;
   if (batchDepth_ > 0)
@@ -107,6 +115,7 @@ void Scene::ActivateComponent(Component& component) {
   }
   if (component.enabled_ && component.object().activeInHierarchy() && !component.enabledCalled_) {
     component.enabledCalled_ = true;
+    Enlist(component);
     RunLogged([&] { component.OnEnabled(); });
   }
   if (!component.started_ && component.isActiveAndEnabled()) QueueStart(component);
@@ -115,8 +124,29 @@ void Scene::ActivateComponent(Component& component) {
 void Scene::DeactivateComponent(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
+}
+
+const std::vector<Component*>& Scene::CreateRegistry(std::type_index type, bool (*matches)(const Component&)) const {
+  Registry& r = registries_.emplace_back(Registry{type, matches, {}});
+  for (Component* c : components_)
+    if (c && c->enabledCalled_ && matches(*c)) r.members.push_back(c);
+  return r.members;
+}
+
+void Scene::Enlist(Component& component) {
+  for (auto& r : registries_) {
+    if (!r.matches(component)) continue;
+    auto at = std::lower_bound(r.members.begin(), r.members.end(), component.serial_,
+                               [](const Component* c, uint64_t serial) { return c->serial_ < serial; });
+    r.members.insert(at, &component);
+  }
+}
+
+void Scene::Delist(Component& component) {
+  for (auto& r : registries_) std::erase(r.members, &component);
 }
 
 void Scene::QueueStart(Component& component) {
@@ -159,7 +189,7 @@ void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->PhysicsUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -169,7 +199,7 @@ void Scene::Update() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->Update(); });
+    if (c && Runs(*c)) RunLogged([&] { c->Update(); });
   }
 }
 
@@ -182,9 +212,8 @@ void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->LateUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
   }
-  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }
 
 void Scene::NotifyPause(bool paused) {
@@ -238,6 +267,7 @@ void Scene::DestroyNow(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
@@ -260,6 +290,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     c->destroyPending_ = true;
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
+      Delist(*c);
       RunLogged([&] { c->OnDisabled(); });
     }
   }
@@ -274,6 +305,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     auto& siblings = t.parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
     t.parent_ = nullptr;
+    t.InvalidateWorld(true);
   }
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == &object; });
   if (it != objects_.end()) {
@@ -343,6 +375,7 @@ SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
   t.localPosition_ = original.transform().localPosition_;
   t.localRotation_ = original.transform().localRotation_;
   t.localScale_ = original.transform().localScale_;
+  t.InvalidateWorld(true);
   for (Transform* child : original.transform().children()) Clone(child->object(), &t, mapping);
   return copy;
 }

@@ -1,10 +1,13 @@
 #include "engine/scene/SceneObject.h"
 
+#include "engine/scene/PrefabLink.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 SceneObject::~SceneObject() = default;
+
+void SceneObject::SetPrefabLink(PrefabLink link) { prefabLink_ = std::make_shared<const PrefabLink>(std::move(link)); }
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
@@ -42,6 +45,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     for (Transform* child : old.children_) child->parent_ = asTransform;
     old.parent_ = nullptr;
     old.children_.clear();
+    asTransform->InvalidateWorld(true);
     transform_ = asTransform;
     for (auto& c : components_)
       if (c.get() == &old) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/data/Json.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
@@ -12,13 +11,7 @@
 namespace engine {
 
 class Scene;
-
-/// Where an object came from when a file placed it as a nested prefab;
-/// saving writes the entry back instead of the expanded hierarchy.
-struct PrefabLink {
-  std::string path;
-  Json overrides = Json::object();
-};
+struct PrefabLink;
 
 /// A named object in a scene with a transform and components.
 class SceneObject : public Object {
@@ -81,8 +74,9 @@ class SceneObject : public Object {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  const std::optional<PrefabLink>& prefabLink() const { return prefabLink_; }
-  void SetPrefabLink(std::optional<PrefabLink> link) { prefabLink_ = std::move(link); }
+  /// Set when a file placed this object as a nested prefab (engine/scene/PrefabLink.h).
+  const PrefabLink* prefabLink() const { return prefabLink_.get(); }
+  void SetPrefabLink(PrefabLink link);
 
   /// "Root/Child/Grandchild".
   std::string HierarchyPath() const;
@@ -108,7 +102,7 @@ class SceneObject : public Object {
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
-  std::optional<PrefabLink> prefabLink_;
+  std::shared_ptr<const PrefabLink> prefabLink_;  // shared by copies: it never changes
 };
 
 }  // namespace engine

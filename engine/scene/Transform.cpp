@@ -1,5 +1,6 @@
 #include "engine/scene/Transform.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/SceneObject.h"
@@ -10,26 +11,48 @@ namespace engine {
 
 NG_REGISTER(Transform)
 
+bool Transform::Refuses(bool finite, const char* what) {
+  if (finite) return false;
+  if (!warnedNonFinite_)
+    Log::Warning("[Transform] {0}: ignored {1} that is not finite", object().HierarchyPath(), what);
+  warnedNonFinite_ = true;
+  return true;
+}
+
 void Transform::SetLocalPosition(Vector3 p) {
+  if (Refuses(IsFinite(p), "a position")) return;
   localPosition_ = p;
+  InvalidateWorld();
 }
 void Transform::SetLocalRotation(Quaternion q) {
+  if (Refuses(IsFinite(q), "a rotation")) return;
   localRotation_ = q;
+  InvalidateWorld();
 }
 void Transform::SetLocalScale(Vector3 s) {
+  if (Refuses(IsFinite(s), "a scale")) return;
   localScale_ = s;
+  InvalidateWorld();
 }
 
-Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::InvalidateWorld(bool everything) {
+  if (worldDirty_ && !everything) return;
+  worldDirty_ = true;
+  ++poseVersion_;
+  for (Transform* child : children_) child->InvalidateWorld(everything);
 }
 
-Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-
-Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+// The same arithmetic as walking up the chain each time, so a cached pose has the same bits.
+void Transform::UpdateWorld() const {
+  if (parent_) {
+    const WorldPose& up = parent_->World();
+    world_.position = up.position + up.rotation * Vector3::Scale(up.scale, localPosition_);
+    world_.rotation = up.rotation * localRotation_;
+    world_.scale = Vector3::Scale(up.scale, localScale_);
+  } else {
+    world_ = {localPosition_, localRotation_, localScale_};
+  }
+  worldDirty_ = false;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -44,10 +67,12 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 }
 
 void Transform::SetPosition(Vector3 p) {
+  if (Refuses(IsFinite(p), "a position")) return;
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(Quaternion q) {
+  if (Refuses(IsFinite(q), "a rotation")) return;
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
@@ -73,6 +98,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  InvalidateWorld(true);
   if (worldPositionStays) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
@@ -82,17 +108,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                    safeDiv(worldScale.z, parentScale.z)});
   }
   object().UpdateActiveInHierarchy();
-}
-
-int Transform::GetSiblingIndex() const {
-  if (!parent_) {
-    auto roots = object().scene().RootObjects();
-    for (size_t i = 0; i < roots.size(); ++i)
-      if (&roots[i]->transform() == this) return static_cast<int>(i);
-    return 0;
-  }
-  auto& siblings = parent_->children_;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 void Transform::SetSiblingIndex(int index) {

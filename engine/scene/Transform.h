@@ -20,17 +20,18 @@ class Transform : public Component {
   void SetLocalRotation(Quaternion q);
   void SetLocalScale(Vector3 s);
 
-  /// World space.
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  /// World space, cached until this transform or an ancestor changes.
+  Vector3 position() const { return World().position; }
+  Quaternion rotation() const { return World().rotation; }
+  Vector3 lossyScale() const { return World().scale; }
+  /// Changes whenever the world pose may have changed (a local change here or above), so a
+  /// reader can tell a move from a steady pose without comparing poses.
+  uint64_t poseVersion() const { return poseVersion_; }
   void SetPosition(Vector3 p);
   void SetRotation(Quaternion q);
   void SetPositionAndRotation(Vector3 p, Quaternion q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
@@ -50,7 +51,6 @@ class Transform : public Component {
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-  int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   Transform* root();
   bool IsChildOf(const Transform& ancestor) const;
@@ -61,11 +61,31 @@ class Transform : public Component {
   friend class SceneObject;
   friend class Scene;
 
+  struct WorldPose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+  };
+  const WorldPose& World() const {
+    if (worldDirty_) UpdateWorld();
+    return world_;
+  }
+  void UpdateWorld() const;
+  /// Marks this transform and its descendants stale. A clean transform has clean ancestors, so
+  /// the walk stops at one already stale; `everything` walks on regardless (after a re-link).
+  void InvalidateWorld(bool everything = false);
+  /// One warning per transform for refused non-finite values.
+  bool Refuses(bool finite, const char* what);
+
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  mutable WorldPose world_;
+  mutable bool worldDirty_ = true;
+  uint64_t poseVersion_ = 0;
+  bool warnedNonFinite_ = false;
 };
 
 }  // namespace engine

@@ -43,6 +43,12 @@ void Graphic::OnPopulateMesh(UIMesh& mesh) {
 }
 
 void Graphic::Rebuild() {
+  // A layout change (a resize, new anchors) moves the rectangle without marking the mesh.
+  const Rect now = rectTransform().rect();
+  if (now.x != builtRect_.x || now.y != builtRect_.y || now.width != builtRect_.width ||
+      now.height != builtRect_.height)
+    verticesDirty_ = true;
+  builtRect_ = now;
   if (verticesDirty_) OnPopulateMesh(mesh_);
   verticesDirty_ = false;
   materialDirty_ = false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/RectTransform.h"
 
 #include <vector>
 
@@ -75,6 +76,7 @@ class Graphic : public Component {
 
   // RUN TIME PROPERTIES FOLLOW
   UIMesh mesh_;
+  Rect builtRect_;
   bool verticesDirty_ = true;
   bool materialDirty_ = true;
 };

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
 
 namespace engine {
@@ -36,6 +37,9 @@ struct Window::State {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool mouseDown = false;
+  // The press that resumed a paused game, swallowed until it is lifted.
+  bool swallowMouse = false;
+  std::map<SDL_FingerID, bool> swallowedFingers;
   // Touch fingers get small pointer ids after the mouse's 0, in the order they land.
   std::map<SDL_FingerID, int> fingers;
 };
@@ -44,6 +48,15 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(fmt::format("No window can be opened: {}", SDL_GetError()));
     return nullptr;
+  }
+  if (width <= 0 || height <= 0) {
+    width = 540;
+    height = 960;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+      height = std::max(64, static_cast<int>(static_cast<float>(usable.h) * 0.85f));
+      width = std::max(64, height * 9 / 16);
+    }
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -99,24 +112,43 @@ void Window::Poll(Engine& engine) {
   auto toScreen = [&](float x, float y) {
     return Vector2{x * w / static_cast<float>(windowW), h - y * h / static_cast<float>(windowH)};
   };
+  const bool paused = engine.application().paused;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT: engine.RequestQuit(0); break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SetPaused(true);
-        if (event.window.event == SDL_WINDOWEVENT_RESTORED) engine.SetPaused(false);
+        if (pauseOnFocusLoss_ && (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                                  event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                                  event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+          engine.SetPaused(true);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           engine.screen().width = width();
           engine.screen().height = height();
         }
         break;
-      case SDL_KEYDOWN:
-        if (!event.key.repeat) input.PressKey(KeyFromSdl(event.key.keysym.sym));
+      case SDL_KEYDOWN: {
+        if (event.key.repeat) break;
+        const Key key = KeyFromSdl(event.key.keysym.sym);
+        if (paused) {
+          engine.SetPaused(false);
+          break;
+        }
+        if (key == Key::Escape) {
+          engine.SetPaused(true);
+          break;
+        }
+        input.PressKey(key);
         break;
+      }
       case SDL_KEYUP: input.ReleaseKey(KeyFromSdl(event.key.keysym.sym)); break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+        if (paused) {
+          engine.SetPaused(false);
+          state_->swallowMouse = true;
+          break;
+        }
         state_->mouseDown = true;
         input.PushPointer({0, PointerEvent::Phase::Down, toScreen(float(event.button.x), float(event.button.y))});
         break;
@@ -126,12 +158,26 @@ void Window::Poll(Engine& engine) {
         break;
       case SDL_MOUSEBUTTONUP:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+        if (state_->swallowMouse) {
+          state_->swallowMouse = false;
+          break;
+        }
+        if (!state_->mouseDown) break;
         state_->mouseDown = false;
         input.PushPointer({0, PointerEvent::Phase::Up, toScreen(float(event.button.x), float(event.button.y))});
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
+        if (event.type == SDL_FINGERDOWN && paused) {
+          engine.SetPaused(false);
+          state_->swallowedFingers[event.tfinger.fingerId] = true;
+          break;
+        }
+        if (state_->swallowedFingers.count(event.tfinger.fingerId)) {
+          if (event.type == SDL_FINGERUP) state_->swallowedFingers.erase(event.tfinger.fingerId);
+          break;
+        }
         auto [it, added] = state_->fingers.try_emplace(event.tfinger.fingerId, 0);
         if (added) {
           int id = 1;

@@ -5,6 +5,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "game/loop/GameSettings.h"
 #include "game/loop/Main.h"
 #include "kit/cpitest/CpiTestKit.h"
@@ -39,7 +40,15 @@ void GameManager::Initialize() {
     Log::Error("LevelTable " + tableName + " が見つかりません。前バージョンのLevelTableを使用します。");
   }
 
-  if (Main::GameSettings().RecordMode()) retryButton->SetColor(engine::Color{1, 1, 1, 0});
+  if (Main::GameSettings().RecordMode()) {
+    retryButton->SetColor(engine::Color{1, 1, 1, 0});
+    // Its icon goes with it, so the recorded picture shows no button at all.
+    for (engine::Graphic* part : retryButton->object().GetComponentsInChildren<engine::Graphic>(true)) {
+      engine::Color c = part->color();
+      c.a = 0;
+      part->SetColor(c);
+    }
+  }
   uiControl->Initialize(*this);
   effectControl->Initialize();
 }
@@ -86,13 +95,15 @@ engine::Routine GameManager::StartGame() {
         co_await ShowLevelComplete();
         engine().resources().UnloadUnused();
         Main::CpiTestKit().OnLevelEnd(JustLooped(playData.levelIndex, currentLevelTable->Count()));
-        playData.levelIndex += 1;
+        playData.levelIndex = NewGame::PlayData::StepIndex(playData.levelIndex, 1);
         break;
       }
       if (state == NewGame::Level::State::Failed) {
         uiControl->SetActiveLevelFailed(true);
         uiControl->ShowLevelFailed();
-        co_await engine::Seconds(Main::GameSettings().LevelFailedDuration());
+        // The overlay's retry button ends the wait early, so a player need not sit it out.
+        const double retryAt = time().time + Main::GameSettings().LevelFailedDuration();
+        while (!retry && time().time + 1e-7 < retryAt) co_await engine::NextFrame{};
         break;
       }
       if (retry) break;
@@ -151,14 +162,16 @@ void GameManager::ProcessDebugKey() {
   if (input.GetKeyDown(engine::Key::LeftArrow)) {
     retry = true;
   } else if (input.GetKeyDown(engine::Key::RightArrow)) {
-    Log::Info("[Debug Key] Right Arrow: levelIndex {0} -> {1}", playData.levelIndex, playData.levelIndex + 1);
-    playData.levelIndex += 1;
+    const int32_t next = NewGame::PlayData::StepIndex(playData.levelIndex, 1);
+    Log::Info("[Debug Key] Right Arrow: levelIndex {0} -> {1}", playData.levelIndex, next);
+    playData.levelIndex = next;
     playData.Save();
     retry = true;
   } else if (input.GetKeyDown(engine::Key::DownArrow)) {
     // Unbounded on purpose: the level table wraps an index below 0 onto its last entries.
-    Log::Info("[Debug Key] Down Arrow: levelIndex {0} -> {1}", playData.levelIndex, playData.levelIndex - 1);
-    playData.levelIndex -= 1;
+    const int32_t next = NewGame::PlayData::StepIndex(playData.levelIndex, -1);
+    Log::Info("[Debug Key] Down Arrow: levelIndex {0} -> {1}", playData.levelIndex, next);
+    playData.levelIndex = next;
     playData.Save();
     retry = true;
   } else if (input.GetKeyDown(engine::Key::UpArrow)) {

@@ -61,16 +61,19 @@ class GameManager : public engine::Component, public UserInput::IReceiver {
   NewGame::EffectControl* EffectControl() const { return effectControl.get(); }
   NewGame::UIControl* UIControl() const { return uiControl.get(); }
   const std::shared_ptr<NewGame::LevelTable>& CurrentLevelTable() const { return currentLevelTable; }
+  /// The level instance in play; null before the first level.
+  NewGame::Level* CurrentLevel() const { return currentLevel.get(); }
 
   /// The level loop; Main runs it once. It ends only on an error (no level to load).
   engine::Routine StartGame();
-  /// Rebuilds the level at the same index at the next check; bound to the retry button.
+  /// Rebuilds the level at the same index at the next check, or ends the failed overlay's wait;
+  /// bound to the retry buttons.
   void OnRetryButton() { retry = true; }
   void MoveHand(engine::Vector3 screenPoint);
   void ForceLevelComplete();
 
   /// Whether completing the level at this unwrapped index finishes the table's first pass.
-  static bool JustLooped(int32_t savedIndex, int32_t entryCount) { return savedIndex + 1 == entryCount; }
+  static bool JustLooped(int32_t savedIndex, int32_t entryCount) { return int64_t{savedIndex} + 1 == entryCount; }
 
   void OnPointerDown(engine::Vector3 screenPoint) override;
   void OnPointerUp(engine::Vector3 screenPoint) override;

@@ -1,6 +1,8 @@
 #include "game/ui/UserInput.h"
 
+#include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneObject.h"
 
 namespace NewGame {
 
@@ -12,14 +14,25 @@ engine::Vector3 ToPosition(const engine::PointerEventData& eventData) {
 }
 }  // namespace
 
+void UserInput::Initialize(IReceiver* newReceiver) {
+  // Only an engine object can tell the reference that it died.
+  if (newReceiver && !dynamic_cast<engine::Object*>(newReceiver)) {
+    engine::Log::Error(fmt::format("UserInput {}: the receiver is not an engine object; no receiver is set",
+                                   object().HierarchyPath()));
+    receiver = nullptr;
+    return;
+  }
+  receiver = newReceiver;
+}
+
 void UserInput::OnPointerDown(engine::PointerEventData& eventData) {
-  engine::Deref(receiver).OnPointerDown(ToPosition(eventData));
+  receiver->OnPointerDown(ToPosition(eventData));
 }
 
 void UserInput::OnPointerUp(engine::PointerEventData& eventData) {
-  engine::Deref(receiver).OnPointerUp(ToPosition(eventData));
+  receiver->OnPointerUp(ToPosition(eventData));
 }
 
-void UserInput::OnDrag(engine::PointerEventData& eventData) { engine::Deref(receiver).OnDrag(ToPosition(eventData)); }
+void UserInput::OnDrag(engine::PointerEventData& eventData) { receiver->OnDrag(ToPosition(eventData)); }
 
 }  // namespace NewGame

@@ -2,6 +2,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/data/Object.h"
 #include "engine/ui/PointerHandlers.h"
 
 namespace NewGame {
@@ -21,7 +22,9 @@ class UserInput : public engine::Component,
     virtual void OnDrag(engine::Vector3 position) = 0;
   };
 
-  void Initialize(IReceiver* receiver) { this->receiver = receiver; }
+  /// Sets the receiver, held weakly: once it is destroyed an event raises the null-reference
+  /// error instead of reaching freed memory. The receiver must be an engine object.
+  void Initialize(IReceiver* receiver);
 
   void OnPointerDown(engine::PointerEventData& eventData) override;
   void OnPointerUp(engine::PointerEventData& eventData) override;
@@ -29,7 +32,7 @@ class UserInput : public engine::Component,
 
  private:
   // RUN TIME PROPERTIES FOLLOW
-  IReceiver* receiver = nullptr;
+  engine::Ref<IReceiver> receiver;
 };
 
 }  // namespace NewGame

@@ -115,6 +115,15 @@ void Analytics::AddEvent(std::string customEventName, ParamArray parameters) {
 }
 
 void Analytics::AddEvent(EventType eventType, std::optional<std::string> customEventName, ParamArray parameters) {
+  // Without a back end that takes them (none, or one still starting) events would pile
+  // up for the whole run; the newest are the ones worth keeping.
+  if (eventQueue_.size() >= kMaxQueuedEvents) {
+    eventQueue_.pop_front();
+    if (droppedEvents_++ == 0)
+      engine::Log::Warning(fmt::format("[Analytics] {} events are queued and no back end takes them; the oldest are "
+                                       "dropped from now on",
+                                       kMaxQueuedEvents));
+  }
   if (eventType == EventType::Custom)
     eventQueue_.emplace_back(std::move(customEventName), std::move(parameters));
   else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 
 #include <concepts>
 #include <cstdint>
@@ -34,6 +34,8 @@ class Analytics {
 
   /// Longest string value, in UTF-16 code units.
   static constexpr size_t kMaxStringUnits = 99;
+  /// Most events kept while no back end takes them; past it the oldest are dropped.
+  static constexpr size_t kMaxQueuedEvents = 1000;
 
   /// One typed event parameter; set only by its constructors.
   class Param {
@@ -133,6 +135,8 @@ class Analytics {
   /// Events not yet sent, oldest first.
   const std::deque<Event>& eventQueue() const { return eventQueue_; }
   bool userPropertySent() const { return userPropertySent_; }
+  /// Events dropped from the head of a full queue.
+  uint64_t droppedEvents() const { return droppedEvents_; }
 
  private:
   friend class CpiTestKit;
@@ -147,6 +151,7 @@ class Analytics {
   std::deque<Event> eventQueue_;
   std::optional<UserProperty> userProperty_;
   bool userPropertySent_ = false;
+  uint64_t droppedEvents_ = 0;
   engine::Ref<AdjustWrapper> adjust_;
   std::shared_ptr<IFirebaseWrapper> firebase_;
 };

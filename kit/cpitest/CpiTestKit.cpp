@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
 #include "engine/data/TypeRegistry.h"
+#include "kit/cpitest/OutboxFirebaseWrapper.h"
+#include "services/analytics/AnalyticsService.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,8 +31,13 @@ CpiTestKit::SaveData CpiTestKit::SaveDataFromJson(const std::string& text) {
     data.totalPlayTime = it->get<double>();
   }
   if (auto it = json.find("levelIndex"); it != json.end()) {
-    if (!it->is_number_integer() || it->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-        it->get<int64_t>() > std::numeric_limits<int32_t>::max())
+    // Checked by the stored sign: a large unsigned value read as int64_t would wrap to a small one.
+    const bool fits =
+        it->is_number_unsigned()
+            ? it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+            : it->is_number_integer() && it->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                  it->get<int64_t>() <= std::numeric_limits<int32_t>::max();
+    if (!fits)
       throw std::runtime_error("\"levelIndex\" is not a 32-bit integer: " + it->dump());
     data.levelIndex = it->get<int32_t>();
   }
@@ -38,6 +45,22 @@ CpiTestKit::SaveData CpiTestKit::SaveDataFromJson(const std::string& text) {
 }
 
 void CpiTestKit::Start() { EnsureStarted(); }
+
+void CpiTestKit::ResetOutOfRange(SaveData& data, const std::string& storeFile) {
+  // Counters only grow from zero, so a negative one was damaged outside the game.
+  if (data.levelIndex < 0) {
+    engine::Log::Warning(fmt::format("[CpiTestKit] The stored \"levelIndex\" {} in \"{}\" of {} is negative; "
+                                     "it starts again from 0",
+                                     data.levelIndex, kSaveDataKey, storeFile));
+    data.levelIndex = 0;
+  }
+  if (data.totalPlayTime < 0) {
+    engine::Log::Warning(fmt::format("[CpiTestKit] The stored \"totalPlayTime\" {} in \"{}\" of {} is negative; "
+                                     "it starts again from 0",
+                                     data.totalPlayTime, kSaveDataKey, storeFile));
+    data.totalPlayTime = 0;
+  }
+}
 
 void CpiTestKit::EnsureStarted() {
   if (state_ == State::NotStarted) StartUp();
@@ -51,6 +74,7 @@ void CpiTestKit::StartUp() {
     try {
       engine::Log::Info(stored);
       saveData_ = SaveDataFromJson(stored);
+      ResetOutOfRange(*saveData_, preferences.file().string());
     } catch (const std::exception& error) {
       engine::Log::Exception(fmt::format("[CpiTestKit] The stored record \"{}\" in {} could not be read ({}); "
                                          "starting again from zeros",
@@ -64,6 +88,9 @@ void CpiTestKit::StartUp() {
   }
   state_ = State::Ready;
   analytics_ = std::make_unique<Analytics>(*adjust);
+  // The local back end opens its file a frame later; until then the queue holds the events.
+  if (auto store = scene().System<services::AnalyticsService>().store())
+    analytics_->SetFirebase(std::make_shared<OutboxFirebaseWrapper>(std::move(store)));
   analytics_->Initialize(firstOpen);
   adjust->ManualStart();
 }
@@ -99,7 +126,8 @@ void CpiTestKit::OnLevelEnd(bool justLooped) {
     if (adjust) adjust->OnLevelEnd(justLooped);
     // Reported before the counter advances: the same index the level's start reported.
     if (analytics_) AddLevelEvent(Analytics::EventType::LevelEnd);
-    if (saveData_) saveData_->levelIndex += 1;
+    // Held at the largest count rather than wrapping below zero.
+    if (saveData_ && saveData_->levelIndex < std::numeric_limits<int32_t>::max()) saveData_->levelIndex += 1;
     Save();
   } catch (const std::exception& error) {
     engine::Log::Exception(error);

@@ -65,6 +65,8 @@ class CpiTestKit : public engine::Component {
 
  private:
   void EnsureStarted();
+  /// Puts a negative stored counter back to 0, with a warning.
+  static void ResetOutOfRange(SaveData& data, const std::string& storeFile);
   void StartUp();
   void Save();
   void AddLevelEvent(Analytics::EventType type);

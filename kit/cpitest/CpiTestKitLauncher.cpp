@@ -2,7 +2,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/TypeRegistry.h"
 #include "kit/cpitest/AdjustWrapper.h"
 #include "kit/cpitest/CpiTestKit.h"
@@ -12,7 +12,8 @@ namespace Vantor::HyperCasual {
 NG_REGISTER(CpiTestKitLauncher)
 
 void CpiTestKitLauncher::Start() {
-  if (scene().FindFirst<CpiTestKit>()) return;
+  // A disabled or inactive kit is still the scene's kit: a second one would report every event twice.
+  if (!scene().FindAll<CpiTestKit>(true).empty()) return;
   auto prefab = engine().resources().Load<engine::Prefab>(kKitTemplatePath);
   const AdjustWrapper* wrapper = prefab ? prefab->rootComponent<AdjustWrapper>() : nullptr;
   if (!wrapper) {

@@ -1,7 +1,7 @@
 #include "services/attribution/OutboxAttributionClient.h"
 
-#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
+#include "engine/data/Json.h"
 
 namespace services {
 namespace {
@@ -12,8 +12,14 @@ engine::Json OptionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-OutboxAttributionClient::OutboxAttributionClient(std::filesystem::path outboxFile)
-    : outboxFile_(std::move(outboxFile)) {}
+OutboxAttributionClient::OutboxAttributionClient(std::filesystem::path outboxFile, uint64_t maxBytes)
+    : outbox_(std::move(outboxFile), maxBytes) {}
+
+OutboxAttributionClient::~OutboxAttributionClient() {
+  if (outbox_.linesStored() > 0)
+    engine::Log::Info(fmt::format("[Attribution] {}: {} packages stored, {} bytes written in this run",
+                                  outbox_.file().filename().string(), outbox_.linesStored(), outbox_.bytesWritten()));
+}
 
 engine::Json OutboxAttributionClient::StartPackage(const AttributionConfig& config) {
   engine::Json package = engine::Json::object();
@@ -63,35 +69,16 @@ void OutboxAttributionClient::TrackAdRevenue(const AdRevenue& adRevenue) { Store
 
 void OutboxAttributionClient::CheckForNewAttStatus() { Store(engine::Json{{"kind", "checkForNewAttStatus"}}); }
 
-void OutboxAttributionClient::Store(const engine::Json& package) {
-  const std::string line = package.dump();
-  pending_ += line;
-  pending_ += '\n';
-  // The whole outbox is rewritten through a temporary file and a rename, so a crash
-  // leaves the previous outbox or the new one, never a torn line. An outbox that cannot
-  // be read is never overwritten, and a failed write keeps its packages in memory for
-  // the next one.
+void OutboxAttributionClient::Store(engine::Json package) {
   try {
-    if (!outboxText_) outboxText_ = ReadOutbox();
-    engine::WriteFileAtomic(outboxFile_, *outboxText_ + pending_);
-    *outboxText_ += pending_;
-    pending_.clear();
+    const JsonLinesOutbox::Stored stored = outbox_.Append(package);
+    engine::Log::Info("[Attribution] {0}", stored.line);
+    if (transport_) transport_->Deliver(stored.line);
   } catch (const std::exception& error) {
-    engine::Log::Exception(fmt::format("[Attribution] The outbox {} could not be written ({}); its packages are "
-                                       "kept in memory for the next write",
-                                       outboxFile_.string(), error.what()));
+    engine::Log::Error(fmt::format("[Attribution] Package not stored, so not sent: {} ({})",
+                                   package.dump(-1, ' ', false, engine::Json::error_handler_t::replace),
+                                   error.what()));
   }
-  engine::Log::Info("[Attribution] {0}", line);
-  if (transport_) transport_->Deliver(line);
-}
-
-std::string OutboxAttributionClient::ReadOutbox() const {
-  std::error_code ec;
-  if (!std::filesystem::exists(outboxFile_, ec) && !ec) return std::string();
-  std::optional<std::string> text = engine::ReadFileText(outboxFile_);
-  if (!text) throw std::runtime_error("the existing outbox cannot be read");
-  if (!text->empty() && text->back() != '\n') *text += '\n';
-  return *text;
 }
 
 }  // namespace services

@@ -20,7 +20,7 @@ add_test(NAME program.report_to_an_unwritable_file_is_refused
 
 add_test(NAME program.bot_balance_report_has_a_row_per_level_and_repeats_with_the_seed
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DDATA=${report_data}/bot
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ReportCheck.cmake)
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/BalanceReportCheck.cmake)
 
 set_tests_properties(
   program.start_level_saves_the_index_and_the_loop_plays_it program.start_level_below_zero_is_refused

@@ -14,6 +14,8 @@ import math
 import subprocess
 from pathlib import Path
 
+import looks
+
 ROOT = Path(__file__).resolve().parents[2]
 SOURCE = ROOT / "resources"  # what the levels are built from
 RES = SOURCE  # where they are written; --out moves it, to compare a fresh run with the committed files
@@ -117,7 +119,7 @@ def write_assets():
     for name, (material, size, seconds, grow) in EFFECTS.items():
         dump(RES / "Prefabs" / "Effects" / f"{name}.json", {"type": "Prefab", "objects": [obj(name, [
             mesh("Sphere", (size, size, size), f"Materials/{material}"),
-            {"type": "SpawnedEffect", "seconds": seconds, "endScale": grow, "destroyWhenDone": True},
+            {"type": "EffectLifetime", "seconds": seconds, "endScale": grow, "destroyWhenDone": True},
         ])]})
 
 
@@ -147,7 +149,7 @@ SOLDIER_GAINS = gains(4000, 0, 400)
 # reach. Circling the stick turns the rider, and with it the grip, about the pivot behind: the grip
 # drags the hammer round so fast that it lays over and sweeps the ring about the horse at a
 # standing soldier's chest height.
-HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.8, 0.45), "damage": 25, "hitForce": 100.0,
+HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45), "damage": 25, "hitForce": 100.0,
           "inMount": False,
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.
@@ -366,8 +368,8 @@ def soldier(root, ragdoll_prefab, name, at, armed):
 PLAYER = {"health": 100}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
-    "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 125, "movePower": 3.0, "jump": 0.5},
+    "lance": {"health": 150, "movePower": 2.0, "jump": 0.6},
+    "boss": {"health": 400, "movePower": 3.0, "jump": 0.5},
 }
 ARENA = 400.0
 
@@ -424,7 +426,7 @@ def level(root, path, soldiers, riders=(), props=()):
         members.append({"target": hips, "weight": 1.0, "radius": 1.5})
     riders_paths = []
     for k, (x, z, kind) in enumerate(riders):
-        prefix = f"EnemyRider{k + 1}"
+        prefix = f"{'BossRider' if kind == 'boss' else 'EnemyRider'}{k + 1}"
         spec = RIDERS[kind]
         e_goals, e_parts, e = mounted_fighter(f"{root}/Enemies", prefix, (x, z), "Enemy", "Materials/EnemyRider",
                                               kind)
@@ -468,7 +470,7 @@ def level(root, path, soldiers, riders=(), props=()):
         {"type": "Level", "IsInfinite": False},
         {"type": "CombatBot", "circleDistance": 3.0, "circleDegreesPerSecond": 540.0, "avoidDistance": 1.5},
     ], objects)]}
-    dump(path, data)
+    dump(path, looks.dress_level(data))
     # The riders' colliders are told to ignore the horses by the rider's own authoring command.
     for rider in [f"{root}/Player/Rider"] + riders_paths:
         subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 using testing_support::QuietLog;
@@ -92,19 +94,62 @@ TEST(Audio, ASourceWithoutAClipPlaysNothing) {
 }
 
 TEST(Audio, TheMixerAddsVoicesAndStopsAtTheEndOfAClip) {
-  // The device callback's mixing, run directly on a silent output.
-  auto output = engine::AudioOutput::Open();
-  if (!output) GTEST_SKIP() << "no sound device, not even the dummy one";
-  output->SetPaused(true);
+  // The device callback's mixing, run directly on a mixer without a device.
+  auto output = engine::AudioOutput::Create();
   auto a = std::make_shared<std::vector<float>>(8, 0.25f);  // four stereo frames
   auto b = std::make_shared<std::vector<float>>(4, 0.5f);   // two stereo frames
   output->Start(a, 1.0f, false);
   output->Start(b, 0.5f, false);
   std::vector<float> out(12);
   output->Mix(out.data(), 6);
-  EXPECT_FLOAT_EQ(out[0], 0.5f);   // 0.25 + 0.5 * 0.5
+  EXPECT_FLOAT_EQ(out[0], 0.5f);   // 0.25 + 0.5 * 0.5: below the ceiling the limiter does nothing
   EXPECT_FLOAT_EQ(out[4], 0.25f);  // the shorter voice has ended
   EXPECT_FLOAT_EQ(out[8], 0.0f);   // both ended
+}
+
+/// Stereo square wave of `frames` frames at full scale, `period` frames per cycle.
+std::shared_ptr<std::vector<float>> Square(size_t frames, size_t period, float level) {
+  auto samples = std::make_shared<std::vector<float>>(frames * 2);
+  for (size_t f = 0; f < frames; ++f) (*samples)[2 * f] = (*samples)[2 * f + 1] = (f / (period / 2)) % 2 ? -level : level;
+  return samples;
+}
+
+TEST(Audio, SixteenLoudVoicesAtOnceStayBelowFullScaleAndStayLoud) {
+  // Sixteen full-scale voices sum to 16; the limiter must hold them under the ceiling without
+  // muting the mix, and let go again once the crowd has stopped.
+  auto output = engine::AudioOutput::Create();
+  const size_t frames = 4410;
+  for (size_t v = 0; v < 16; ++v) output->Start(Square(frames, 40 + 6 * v, 1.0f), 1.0f, false);
+  std::vector<float> out(frames * 2);
+  output->Mix(out.data(), frames);
+  double sumSquares = 0;
+  float peak = 0;
+  for (float s : out) {
+    ASSERT_TRUE(std::isfinite(s));
+    peak = std::max(peak, std::fabs(s));
+    sumSquares += double(s) * s;
+  }
+  EXPECT_LE(peak, engine::AudioOutput::kCeiling);
+  EXPECT_GT(std::sqrt(sumSquares / out.size()), 0.2) << "the limiter must duck the mix, not silence it";
+
+  // Afterwards a quiet voice comes back at its own level once the gain has recovered.
+  output->Start(Square(44100, 100, 0.3f), 1.0f, false);
+  std::vector<float> later(44100 * 2);
+  output->Mix(later.data(), 44100);
+  EXPECT_NEAR(std::fabs(later.back()), 0.3f, 1e-4f);
+}
+
+TEST(Audio, MutingFadesTheMixToSilenceAndUnmutingBringsItBack) {
+  auto output = engine::AudioOutput::Create();
+  output->Start(Square(44100, 100, 0.5f), 1.0f, true);
+  std::vector<float> out(2 * 2205);
+  output->SetMuted(true);
+  output->Mix(out.data(), 2205);
+  EXPECT_GT(std::fabs(out[0]), 0.0f) << "the fade starts from the current level, without a click";
+  EXPECT_EQ(out.back(), 0.0f);
+  output->SetMuted(false);
+  output->Mix(out.data(), 2205);
+  EXPECT_NEAR(std::fabs(out.back()), 0.5f, 1e-4f);
 }
 
 }  // namespace

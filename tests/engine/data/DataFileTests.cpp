@@ -1,8 +1,9 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/ObjectLayers.h"
-#include "engine/data/Prefab.h"
+#include "engine/data/Json.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "tests/engine/scene/Recorder.h"
 #include "tests/support/TestEngine.h"
 
@@ -190,6 +191,35 @@ TEST(Preferences, ValuesSurviveARestartOfTheProgram) {
   EXPECT_FLOAT_EQ(again.GetFloat("time"), 1.5f);
   EXPECT_FALSE(again.HasKey("unsaved"));
   EXPECT_EQ(again.GetInt("missing", 7), 7);
+}
+
+TEST(Preferences, DeletedKeysStayDeletedAfterASaveAndARestart) {
+  TestEngine t;
+  auto& prefs = t.engine().preferences();
+  prefs.SetInt("kept", 1);
+  prefs.SetInt("dropped", 2);
+  prefs.DeleteKey("dropped");
+  prefs.DeleteKey("never there");
+  prefs.Save();
+  t.Restart();
+  EXPECT_EQ(t.engine().preferences().GetInt("kept"), 1);
+  EXPECT_FALSE(t.engine().preferences().HasKey("dropped"));
+
+  t.engine().preferences().DeleteAll();
+  t.engine().preferences().Save();
+  t.Restart();
+  EXPECT_FALSE(t.engine().preferences().HasKey("kept"));
+}
+
+TEST(Preferences, AStoreMovedFromIsEmptyAndStillTakesValues) {
+  engine::Preferences source;
+  source.SetInt("count", 3);
+  engine::Preferences target(std::move(source));
+  EXPECT_EQ(target.GetInt("count"), 3);
+  EXPECT_FALSE(source.HasKey("count"));
+  source.SetInt("again", 4);
+  source.DeleteKey("again");
+  EXPECT_FALSE(source.HasKey("again"));
 }
 
 TEST(Preferences, ADamagedFileStartsEmptyWithAWarningAndIsKeptUntilTheNextSave) {

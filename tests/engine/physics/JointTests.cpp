@@ -193,6 +193,62 @@ TEST_F(PhysicsJoint, ChangingATargetRotationWhileLiveTurnsTheBodyAgain) {
   EXPECT_NEAR(SwingDegrees(bar), 30, 2);
 }
 
+TEST_F(PhysicsJoint, ATargetChangedTogetherWithTheDriveOrBackAgainIsFollowed) {
+  // A bar held level by a stiff drive without gravity; each case changes the joint between steps
+  // and names the swing it must settle at.
+  struct Case {
+    const char* what;
+    void (*change)(ConfigurableJoint&);
+    float swingDegrees;
+  };
+  const Case cases[] = {
+      {"target moved and the drive switched off in one step: nothing pulls",
+       [](ConfigurableJoint& j) {
+         j.targetRotation = Quaternion::AngleAxis(40, Vector3::forward());
+         j.angularXDrive.positionSpring = j.angularYZDrive.positionSpring = 0;
+         j.angularXDrive.positionDamper = j.angularYZDrive.positionDamper = 0;
+       },
+       0},
+      {"target turned and turned back before a step",
+       [](ConfigurableJoint& j) {
+         j.targetRotation = Quaternion::AngleAxis(40, Vector3::forward());
+         j.targetRotation = Quaternion::identity();
+       },
+       0},
+      {"target set while the spring is off, then the spring comes back",
+       [](ConfigurableJoint& j) {
+         j.angularXDrive.positionSpring = j.angularYZDrive.positionSpring = 0;
+         j.angularXDrive.positionDamper = j.angularYZDrive.positionDamper = 0;
+         j.targetRotation = Quaternion::AngleAxis(25, Vector3::forward());
+       },
+       -1},
+  };
+  struct Fresh : PhysicsJoint {
+    void TestBody() override {}
+    using PhysicsJoint::Bar;
+    using PhysicsJoint::Steps;
+    using PhysicsJoint::SwingDegrees;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh fixture;
+    ConfigurableJoint& joint = fixture.Bar();
+    RigidBody& bar = *joint.GetComponent<RigidBody>();
+    bar.SetUseGravity(false);
+    joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 50;
+    joint.angularXDrive.positionDamper = joint.angularYZDrive.positionDamper = 2;
+    fixture.Steps(20);
+    c.change(joint);
+    fixture.Steps(5);
+    if (c.swingDegrees < 0) {
+      joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 50;
+      joint.angularXDrive.positionDamper = joint.angularYZDrive.positionDamper = 2;
+    }
+    fixture.Steps(150);
+    EXPECT_NEAR(fixture.SwingDegrees(bar), c.swingDegrees < 0 ? 25 : c.swingDegrees, 2);
+  }
+}
+
 TEST_F(PhysicsJoint, NumbersThatAreNotFiniteInJointFieldsNeverReachTheWorld) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   ConfigurableJoint& joint = Bar();

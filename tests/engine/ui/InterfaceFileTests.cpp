@@ -1,4 +1,5 @@
-#include "engine/data/SceneFile.h"
+#include "engine/data/Json.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/engine/ui/UiTestScene.h"

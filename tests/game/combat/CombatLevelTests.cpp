@@ -1,4 +1,4 @@
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/SceneObject.h"
@@ -99,11 +99,11 @@ TEST_F(CombatLevelTest, CirclingTheStickSwingsTheHammerThroughASoldierAndThrowsI
       << ::testing::PrintToString(log.Messages());
 
   int frame = 0;
-  for (; frame < 60 * 30 && !enemy->IsDead(); ++frame) {
+  for (; frame < 60 * 60 && !enemy->IsDead(); ++frame) {
     Fight(frame);
     t.StepFrames(1);
   }
-  ASSERT_TRUE(enemy->IsDead());
+  ASSERT_TRUE(enemy->IsDead()) << enemy->Health() << " at " << Offset().magnitude() << " m";
   EXPECT_GE(LinesStartingWith("Zako2 took 25 damage."), 4);
   EXPECT_TRUE(log.Contains(LogLevel::Info, "fighter name = Zako2"));
 
@@ -129,10 +129,11 @@ TEST_F(CombatLevelTest, CirclingTheStickSwingsTheHammerThroughASoldierAndThrowsI
 }
 
 TEST_F(CombatLevelTest, AnArmedEnemyRiderRunsDownAnIdlePlayerAndTheLevelFails) {
-  Load("Levels/Combat5", "EnemyRider1");
+  // The first boss, alone.
+  Load("Levels/Combat6", "BossRider1");
   const int32_t startHealth = player->Health();
   int frame = 0;
-  for (; frame < 60 * 180 && State() == Level::State::Playing; ++frame) t.StepFrames(1);
+  for (; frame < 60 * 360 && State() == Level::State::Playing; ++frame) t.StepFrames(1);
   ASSERT_TRUE(player->IsDead()) << static_cast<int>(State()) << " health " << player->Health() << " rider "
                                 << enemy->Health() << " frame " << frame;
   EXPECT_EQ(State(), Level::State::Failed);

@@ -1,6 +1,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/data/Fields.h"
-#include "engine/data/Prefab.h"
+#include "engine/data/Json.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,8 @@ class GameLoop : public ::testing::Test {
     auto& retryObject = scene.CreateObject("Retry", &canvas.transform());
     retryImage = &retryObject.AddComponent<engine::Image>();
     retryButton = &retryObject.AddComponent<engine::Button>();
+    retryIcon = &scene.CreateObject("Icon", &retryObject.transform()).AddComponent<engine::Image>();
+    retryIcon->SetColor({0.2f, 0.4f, 0.9f, 1});
     auto& handObject = scene.CreateObject("Hand", &canvas.transform());
     handObject.SetActive(false);
     hand = &handObject.AddComponent<NewGame::TutorialHand>();
@@ -150,6 +154,7 @@ class GameLoop : public ::testing::Test {
   NewGame::EffectControl* effects = nullptr;
   NewGame::UIControl* ui = nullptr;
   engine::Image* retryImage = nullptr;
+  engine::Image* retryIcon = nullptr;
   engine::Button* retryButton = nullptr;
   NewGame::TutorialHand* hand = nullptr;
   GameManager* manager = nullptr;
@@ -293,8 +298,22 @@ TEST(GameLoopJustLooped, IsTrueOnlyForTheLastEntryOnTheFirstPass) {
     int32_t savedIndex;
     bool justLooped;
   };
-  for (Case c : {Case{2, true}, Case{5, false}, Case{0, false}, Case{4, false}, Case{3, false}})
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  for (Case c : {Case{2, true}, Case{5, false}, Case{0, false}, Case{4, false}, Case{3, false}, Case{kMax, false}})
     EXPECT_EQ(GameManager::JustLooped(c.savedIndex, 3), c.justLooped) << c.savedIndex;
+}
+
+TEST_F(GameLoop, ACompletionAtTheLargestStoredIndexKeepsItInsteadOfWrappingBelowZero) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  SaveIndex(kMax);
+  Build();
+  ASSERT_EQ(CurrentName(), "LevelB");  // kMax % 3 == 1
+  Current()->ForceComplete();
+  t.StepSeconds(kCompleteDelay + kCompleteDuration + 0.1);
+  EXPECT_EQ(levelEnds, 1);
+  EXPECT_EQ(manager->PlayData().levelIndex, kMax);
+  EXPECT_EQ(SavedIndex(), kMax);
+  EXPECT_EQ(CurrentName(), "LevelB");
 }
 
 TEST_F(GameLoop, PointerActionsReachLevelContentUntilTheNextLevel) {
@@ -327,6 +346,8 @@ TEST_F(GameLoop, RecordModeHidesTheRetryButtonAndShowsTheHandAtTheFinger) {
   Build({.recordMode = true});
   EXPECT_FLOAT_EQ(retryImage->color().a, 0);
   EXPECT_FLOAT_EQ(retryImage->color().r, 1);
+  EXPECT_FLOAT_EQ(retryIcon->color().a, 0) << "the icon on the button goes with it";
+  EXPECT_FLOAT_EQ(retryIcon->color().b, 0.9f);
 
   manager->OnPointerDown({300, 400, 0});
   EXPECT_TRUE(hand->object().activeSelf());
@@ -395,6 +416,34 @@ TEST_F(GameLoop, DebugArrowKeysMoveTheIndexSaveItAndRebuildTheLevel) {
   EXPECT_EQ(log.Count(LogLevel::Exception), 0) << ::testing::PrintToString(log.Messages(LogLevel::Exception));
   EXPECT_EQ(levelEnds, 0);
 }
+
+struct RangeEnd {
+  const char* name;
+  int32_t stored;
+  engine::Key key;
+  const char* line;
+};
+
+void PrintTo(const RangeEnd& end, std::ostream* out) { *out << end.name; }
+
+class DebugKeyAtRangeEnd : public GameLoop, public ::testing::WithParamInterface<RangeEnd> {};
+
+TEST_P(DebugKeyAtRangeEnd, HoldsTheIndexThereInsteadOfWrapping) {
+  SaveIndex(GetParam().stored);
+  Build();
+  t.engine().input().PressKey(GetParam().key);
+  t.StepFrames(1);
+  EXPECT_EQ(Count(GetParam().line), 1);
+  EXPECT_EQ(SavedIndex(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DebugKeyAtRangeEnd,
+    ::testing::Values(RangeEnd{"Largest", std::numeric_limits<int32_t>::max(), engine::Key::RightArrow,
+                               "[Debug Key] Right Arrow: levelIndex 2147483647 -> 2147483647"},
+                      RangeEnd{"Smallest", std::numeric_limits<int32_t>::min(), engine::Key::DownArrow,
+                               "[Debug Key] Down Arrow: levelIndex -2147483648 -> -2147483648"}),
+    [](const ::testing::TestParamInfo<RangeEnd>& info) { return std::string(info.param.name); });
 
 TEST_F(GameLoop, DebugKeysChangeTimeScaleAndEndTheLevel) {
   Build();

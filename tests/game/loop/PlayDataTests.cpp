@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,20 +22,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+/// The key the game ships with, under which every earlier build wrote its files.
+constexpr const char* kShippedKey = "r7QmX2vKp9LwT4zN";
+
+/// A file as the game writes it, scrambled by hand.
+Bytes Scramble(const std::string& text, const Bytes& salt, const std::string& key) {
+  Bytes out = salt;
+  for (size_t j = 0; j < text.size(); ++j)
+    out.push_back(static_cast<uint8_t>(text[j]) ^ static_cast<uint8_t>(key[j % 16]) ^ salt[j % 4]);
+  return out;
+}
+
 class PlayDataTest : public ::testing::Test {
  protected:
   std::filesystem::path File() const { return t.dataDir() / "ngplaydata"; }
   Bytes ReadFile() const { return engine::ReadFileBytes(File()).value_or(Bytes{}); }
   void WriteFile(const Bytes& bytes) { engine::WriteFileAtomic(File(), bytes.data(), bytes.size()); }
-  /// The key the test resources set, which is not the built-in default.
+  /// The key the test resources set, which is not the shipped one.
   std::string Key() { return t.engine().resources().Load<PlayDataKey>(PlayDataKey::kResourcePath)->key; }
-  /// A file as the game writes it, scrambled by hand.
-  static Bytes Scramble(const std::string& text, const Bytes& salt, const std::string& key) {
-    Bytes out = salt;
-    for (size_t j = 0; j < text.size(); ++j)
-      out.push_back(static_cast<uint8_t>(text[j]) ^ static_cast<uint8_t>(key[j % 16]) ^ salt[j % 4]);
-    return out;
-  }
 
   QuietLog log;
   TestEngine t{1.0 / 60, loop_tests::ResourceRoot()};
@@ -48,7 +55,7 @@ TEST_F(PlayDataTest, WithoutAFileLoadGivesIndexZeroAndTheAskedVersionSilently) {
 }
 
 TEST_F(PlayDataTest, TheFileIsASaltAndTheCompactTextScrambledWithTheKeyMixedWithIt) {
-  ASSERT_NE(Key(), PlayDataKey::kDefaultKey);
+  ASSERT_NE(Key(), kShippedKey);
   PlayData data;
   data.levelIndex = 5;
   data.Save();
@@ -117,8 +124,7 @@ TEST_F(PlayDataTest, ADamagedFileGivesTheDefaultRecordAndOneExceptionLine) {
       {"a salt and no body", {1, 2, 3, 4}},
       {"text that is not JSON", Scramble("{\"dataVersion\":1,", salt, Key())},
       {"JSON that holds no record", Scramble("[1,2]", salt, Key())},
-      {"a file written under the built-in key", Scramble(R"({"dataVersion":1,"levelIndex":6})", salt,
-                                                         PlayDataKey::kDefaultKey)},
+      {"a file written under another key", Scramble(R"({"dataVersion":1,"levelIndex":6})", salt, kShippedKey)},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -142,21 +148,107 @@ TEST_F(PlayDataTest, AFailedSaveIsLoggedAndNothingIsThrown) {
   EXPECT_TRUE(std::filesystem::is_directory(File()));
 }
 
-TEST_F(PlayDataTest, DeleteRemovesTheFile) {
+TEST_F(PlayDataTest, DeleteRemovesTheFileAndReportsAFailure) {
   PlayData data;
   data.Save();
   ASSERT_TRUE(std::filesystem::exists(File()));
   PlayData::Delete();
   EXPECT_FALSE(std::filesystem::exists(File()));
+  PlayData::Delete();  // nothing to delete is no failure
+  EXPECT_TRUE(log.Entries().empty());
+
+  // A folder with something in it cannot be removed.
+  std::filesystem::create_directories(File() / "occupied");
+  PlayData::Delete();
+  EXPECT_EQ(log.Count(LogLevel::Exception), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Exception, File().string()));
 }
 
-TEST(PlayDataKeySetting, TheShippedKeyIsTheDefaultKeySoOlderFilesStillRead) {
+TEST_F(PlayDataTest, AStoredFileThatCannotBeReadIsReportedAndNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const std::vector<Case> cases{
+      // A link to itself: asking whether the file exists fails, which is not the same as no file.
+      {"a file whose existence cannot be checked",
+       [](const std::filesystem::path& file) { std::filesystem::create_symlink(file, file); }},
+      {"a file that cannot be read",
+       [](const std::filesystem::path& file) { std::filesystem::create_directories(file / "inside"); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(File());
+    c.make(File());
+    log.Clear();
+    PlayData loaded = PlayData::Load(2);
+    EXPECT_EQ(loaded.levelIndex, 0) << c.what;
+    EXPECT_EQ(loaded.dataVersion, 2) << c.what;
+    EXPECT_TRUE(loaded.keepsStoredFile()) << c.what;
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1) << c.what;
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, File().string())) << c.what;
+
+    loaded.levelIndex = 3;
+    loaded.Save();
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what << ": the held-back save is reported";
+    EXPECT_TRUE(std::filesystem::is_symlink(File()) || std::filesystem::is_directory(File() / "inside"))
+        << c.what << ": left as it was";
+  }
+}
+
+TEST(PlayDataIndex, StepsHoldAtTheEndsOfTheRange) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t index, step, expected;
+  };
+  for (Case c : {Case{0, 1, 1}, Case{-1, 1, 0}, Case{0, -1, -1}, Case{kMax - 1, 1, kMax}, Case{kMax, 1, kMax},
+                 Case{kMin, -1, kMin}, Case{kMin, 1, kMin + 1}})
+    EXPECT_EQ(PlayData::StepIndex(c.index, c.step), c.expected) << c.index << " + " << c.step;
+}
+
+TEST(PlayDataKeySetting, AFileSavedUnderTheShippedKeyLoadsWithTheGamesResources) {
   QuietLog log;
   TestEngine t;
-  auto setting = t.engine().resources().Load<PlayDataKey>(PlayDataKey::kResourcePath);
-  ASSERT_TRUE(setting);
-  EXPECT_EQ(setting->key, PlayDataKey::kDefaultKey);
+  const Bytes file = Scramble(R"({"dataVersion":1,"levelIndex":23})", {5, 6, 7, 8}, kShippedKey);
+  engine::WriteFileAtomic(t.dataDir() / "ngplaydata", file.data(), file.size());
+  EXPECT_EQ(PlayData::Load(1).levelIndex, 23);
   EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(PlayDataKeySetting, WithoutAUsableKeyTheDefaultRecordIsPlayedAndTheStoredFileIsKept) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> setting;  // the setting's file text, or none
+  };
+  const std::vector<Case> cases{
+      {"no key setting", std::nullopt},
+      {"a key of 15 letters", R"({"type": "PlayDataKey", "key": "r7QmX2vKp9LwT4z"})"},
+      {"a key with a sign in it", R"({"type": "PlayDataKey", "key": "r7QmX2vKp9LwT4z-"})"},
+      {"an empty key", R"({"type": "PlayDataKey", "key": ""})"},
+  };
+  for (const Case& c : cases) {
+    QuietLog log;
+    testing_support::TempDir resources;
+    if (c.setting) {
+      std::filesystem::create_directories(resources.path() / "Settings");
+      engine::WriteFileAtomic(resources.path() / "Settings" / "PlayDataKey.json", *c.setting);
+    }
+    TestEngine t{1.0 / 60, resources.path()};
+    const Bytes stored = Scramble(R"({"dataVersion":1,"levelIndex":23})", {5, 6, 7, 8}, kShippedKey);
+    const std::filesystem::path file = t.dataDir() / "ngplaydata";
+    engine::WriteFileAtomic(file, stored.data(), stored.size());
+
+    PlayData loaded = PlayData::Load(4);
+    EXPECT_EQ(loaded.levelIndex, 0) << c.what;
+    EXPECT_EQ(loaded.dataVersion, 4) << c.what;
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "PlayDataKey")) << c.what;
+    loaded.levelIndex = 1;
+    loaded.Save();
+    PlayData fresh;
+    fresh.Save();
+    EXPECT_EQ(engine::ReadFileBytes(file), std::optional<Bytes>(stored)) << c.what;
+    EXPECT_EQ(log.Count(LogLevel::Exception), 0) << c.what;
+  }
 }
 
 }  // namespace

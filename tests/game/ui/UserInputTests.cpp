@@ -17,7 +17,9 @@ using shell_ui_testing::CanvasScene;
 
 namespace {
 
-struct Received : UserInput::IReceiver {
+/// The receiver is a component, as the game manager is, so that it can be destroyed.
+class Received : public engine::Component, public UserInput::IReceiver {
+  NG_OBJECT(Received, engine::Component)
   std::vector<std::pair<std::string, Vector3>> calls;
   void OnPointerDown(Vector3 p) override { calls.emplace_back("down", p); }
   void OnPointerUp(Vector3 p) override { calls.emplace_back("up", p); }
@@ -29,7 +31,7 @@ struct RelayScene : CanvasScene {
   engine::SceneObject& area = AddElement("InputArea", {540, 960}, {1080, 1920});
   NonDrawingGraphic& graphic = area.AddComponent<NonDrawingGraphic>();
   UserInput& input = area.AddComponent<UserInput>();
-  Received receiver;
+  Received& receiver = t.scene().CreateObject("Receiver").AddComponent<Received>();
 };
 
 TEST(UserInput, ATapReachesTheReceiverAsPixelsWithZeroDepthOnDownAndUp) {
@@ -61,6 +63,47 @@ TEST(UserInput, AnEventBeforeAReceiverIsSetRaisesTheNullReferenceError) {
   RelayScene s;
   s.Push(PointerEvent::Phase::Down, {100, 200});
   s.t.StepFrames(1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "NullReferenceError"));
+}
+
+TEST(UserInput, AnEventAfterTheReceiverIsDestroyedRaisesTheNullReferenceError) {
+  // Either way the receiver can go: its object, or the component alone.
+  for (bool wholeObject : {true, false}) {
+    testing_support::QuietLog log;
+    RelayScene s;
+    s.input.Initialize(&s.receiver);
+    s.Push(PointerEvent::Phase::Down, {100, 200});
+    s.t.StepFrames(1);
+    ASSERT_EQ(s.receiver.calls.size(), 1u);
+    if (wholeObject) {
+      s.t.scene().Destroy(s.receiver.object());
+    } else {
+      s.t.scene().Destroy(s.receiver);
+    }
+    s.t.StepFrames(1);
+
+    s.Push(PointerEvent::Phase::Move, {110, 210});
+    s.Push(PointerEvent::Phase::Up, {110, 210});
+    s.t.StepFrames(1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 2) << (wholeObject ? "object" : "component");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "NullReferenceError"));
+  }
+}
+
+TEST(UserInput, AReceiverThatIsNotAnEngineObjectIsRefusedWithAnError) {
+  struct Plain : UserInput::IReceiver {
+    int calls = 0;
+    void OnPointerDown(Vector3) override { ++calls; }
+    void OnPointerUp(Vector3) override { ++calls; }
+    void OnDrag(Vector3) override { ++calls; }
+  } plain;
+  testing_support::QuietLog log;
+  RelayScene s;
+  s.input.Initialize(&plain);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "InputArea"));
+  s.Push(PointerEvent::Phase::Down, {100, 200});
+  s.t.StepFrames(1);
+  EXPECT_EQ(plain.calls, 0);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "NullReferenceError"));
 }
 

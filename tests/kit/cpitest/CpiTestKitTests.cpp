@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using Vantor::HyperCasual::Analytics;
 using Vantor::HyperCasual::CpiTestKit;
 using Vantor::HyperCasual::CpiTestKitLauncher;
@@ -150,14 +152,60 @@ TEST_F(CpiTestKitTest, PauseAndResumeBothStoreThePlayTime) {
 }
 
 TEST_F(CpiTestKitTest, DamagedStoredTextIsReportedAndTheRunCountsAsAFirstOpen) {
-  kit.t.engine().preferences().SetString(CpiTestKit::kSaveDataKey, "{\"levelIndex\": \"three\"}");
-  CpiTestKit& k = kit.MakeKit();
-  kit.t.StepFrames(1);
-  ASSERT_EQ(kit.log.Count(engine::LogLevel::Exception), 1);
-  EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Exception, CpiTestKit::kSaveDataKey));
-  EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Exception, "preferences.json"));
-  EXPECT_EQ(QueuedNames(k), (std::vector<std::string>{"vt_first_open", "vt_session_start"}));
-  EXPECT_EQ(StoredData().levelIndex, 0);
+  for (const char* stored : {R"({"levelIndex": "three"})", R"({"levelIndex": 2147483648})",
+                             // Past the signed 64-bit range: must not wrap to -1 and pass.
+                             R"({"levelIndex": 18446744073709551615})", R"({"totalPlayTime": "long"})", "[1]",
+                             "{\"levelIndex\":"}) {
+    kit.t.Restart();
+    kit.AttachClient();
+    kit.log.Clear();
+    kit.t.engine().preferences().SetString(CpiTestKit::kSaveDataKey, stored);
+    CpiTestKit& k = kit.MakeKit();
+    kit.t.StepFrames(1);
+    ASSERT_EQ(kit.log.Count(engine::LogLevel::Exception), 1) << stored;
+    EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Exception, CpiTestKit::kSaveDataKey)) << stored;
+    EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Exception, "preferences.json")) << stored;
+    EXPECT_EQ(QueuedNames(k), (std::vector<std::string>{"vt_first_open", "vt_session_start"})) << stored;
+    EXPECT_EQ(StoredData().levelIndex, 0) << stored;
+  }
+}
+
+TEST_F(CpiTestKitTest, StoredCountersOutOfTheirRangeAreHeldOrResetWithAWarning) {
+  struct Case {
+    const char* stored;
+    int32_t reportedIndex;  // at the level start and its end
+    int32_t storedIndexAfter;
+    double playTime;
+    const char* warnedAbout;  // null: no warning
+  };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const std::vector<Case> cases{
+      {R"({"totalPlayTime":5.0,"levelIndex":2147483647})", kMax, kMax, 5.0, nullptr},
+      {R"({"totalPlayTime":5.0,"levelIndex":2147483646})", kMax - 1, kMax, 5.0, nullptr},
+      {R"({"totalPlayTime":5.0,"levelIndex":-3})", 0, 1, 5.0, "levelIndex"},
+      {R"({"totalPlayTime":-2.5,"levelIndex":4})", 4, 5, 0.0, "totalPlayTime"},
+  };
+  for (const Case& c : cases) {
+    kit.t.Restart();
+    kit.AttachClient();
+    kit.log.Clear();
+    kit.t.engine().preferences().SetString(CpiTestKit::kSaveDataKey, c.stored);
+    CpiTestKit& k = kit.MakeKit();
+    k.OnLevelStart();
+    k.OnLevelEnd(false);
+    EXPECT_EQ(LevelIndices(k), (std::vector<int64_t>{c.reportedIndex, c.reportedIndex})) << c.stored;
+    EXPECT_EQ(StoredData().levelIndex, c.storedIndexAfter) << c.stored;
+    EXPECT_DOUBLE_EQ(StoredData().totalPlayTime, c.playTime) << c.stored;
+    EXPECT_EQ(QueuedNames(k).front(), "vt_session_start") << c.stored << ": not a first open";
+    EXPECT_EQ(kit.log.Count(engine::LogLevel::Exception), 0) << c.stored;
+    if (c.warnedAbout) {
+      EXPECT_EQ(kit.log.Count(engine::LogLevel::Warning), 1) << c.stored;
+      EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Warning, c.warnedAbout)) << c.stored;
+      EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Warning, CpiTestKit::kSaveDataKey)) << c.stored;
+    } else {
+      EXPECT_EQ(kit.log.Count(engine::LogLevel::Warning), 0) << c.stored;
+    }
+  }
 }
 
 TEST_F(CpiTestKitTest, EveryLevelEndIsAnnouncedToTheProgram) {
@@ -174,6 +222,25 @@ TEST_F(CpiTestKitTest, AKitWithoutItsWrapperLogsTheNullReferenceInsteadOfFailing
   CpiTestKit& k = kit.t.scene().CreateObject("Bare").AddComponent<CpiTestKit>();
   EXPECT_NO_THROW(k.OnLevelStart());
   EXPECT_TRUE(kit.log.Contains(engine::LogLevel::Exception, "NullReferenceError"));
+}
+
+TEST_F(CpiTestKitTest, ADisabledOrInactiveKitStillCountsAsTheScenesKit) {
+  for (bool disableComponent : {true, false}) {
+    kit.t.engine().NewScene("Kit");
+    kit.AttachClient();
+    CpiTestKit& existing = kit.MakeKit();
+    if (disableComponent) {
+      existing.SetEnabled(false);
+    } else {
+      existing.object().SetActive(false);
+    }
+    kit.t.scene().CreateObject("Launcher").AddComponent<CpiTestKitLauncher>();
+    kit.t.StepFrames(2);
+    auto kits = kit.t.scene().FindAll<CpiTestKit>(true);
+    ASSERT_EQ(kits.size(), 1u) << (disableComponent ? "disabled" : "inactive");
+    EXPECT_EQ(kits[0], &existing);
+    EXPECT_TRUE(kit.client->starts.empty()) << "nothing was started";
+  }
 }
 
 TEST_F(CpiTestKitTest, TheLauncherCreatesAKitOnlyWhenTheSceneHasNone) {

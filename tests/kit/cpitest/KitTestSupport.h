@@ -1,11 +1,12 @@
 #pragma once
 
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "kit/cpitest/AdKeys.h"
 #include "kit/cpitest/AdjustWrapper.h"
 #include "kit/cpitest/CpiTestKit.h"
 #include "kit/cpitest/IFirebaseWrapper.h"
 #include "services/attribution/AttributionClient.h"
+#include "services/analytics/AnalyticsService.h"
 #include "services/attribution/AttributionService.h"
 #include "tests/support/TestEngine.h"
 
@@ -106,9 +107,11 @@ struct KitScene {
     ScriptedKeys::Reset();
     AttachClient();
   }
+  /// Also leaves the scene without an analytics back end, so queued events stay queued.
   void AttachClient() {
     client = std::make_shared<RecordingClient>();
     t.scene().System<services::AttributionService>().SetClient(client);
+    t.scene().System<services::AnalyticsService>().SetStore(nullptr);
   }
   /// A copy of the kit's template object in the running scene, as the launcher makes it.
   Vantor::HyperCasual::CpiTestKit& MakeKit() {

@@ -23,6 +23,13 @@ std::vector<engine::Json> OutboxLines(const std::filesystem::path& file) {
   return lines;
 }
 
+/// A stored line without its number and time stamp: the package as the client made it.
+engine::Json Package(engine::Json line) {
+  line.erase("seq");
+  line.erase("storedAt");
+  return line;
+}
+
 struct RecordingTransport : services::AttributionTransport {
   void Deliver(const std::string& packageJson) override { delivered.push_back(packageJson); }
   std::vector<std::string> delivered;
@@ -56,6 +63,8 @@ TEST_F(OutboxTest, EveryPackageIsKeptInOrderAsOneJsonLineAndLoggedOnce) {
 
   auto lines = OutboxLines(file);
   ASSERT_EQ(lines.size(), 5u);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]["seq"], i + 1);
+  for (auto& line : lines) line = Package(line);
   EXPECT_EQ(lines[0].dump(), R"({"kind":"start","appToken":"app123456789","environment":"production",)"
                              R"("costDataInAttribution":true,"attributionCallback":false,"receiverName":"CpiKit"})");
   EXPECT_EQ(lines[1].dump(), R"({"kind":"event","token":"sess01"})");
@@ -69,7 +78,8 @@ TEST_F(OutboxTest, EveryPackageIsKeptInOrderAsOneJsonLineAndLoggedOnce) {
 
   auto info = log.Messages(engine::LogLevel::Info);
   ASSERT_EQ(info.size(), 5u);
-  EXPECT_EQ(info[1], R"([Attribution] {"kind":"event","token":"sess01"})");
+  EXPECT_NE(info[1].find(R"({"seq":2,"storedAt":")"), std::string::npos) << info[1];
+  EXPECT_NE(info[1].find(R"("kind":"event","token":"sess01"})"), std::string::npos) << info[1];
 }
 
 TEST_F(OutboxTest, PackagesOfEarlierRunsAreKept) {
@@ -81,18 +91,37 @@ TEST_F(OutboxTest, PackagesOfEarlierRunsAreKept) {
   EXPECT_EQ(lines[1]["token"], "second");
 }
 
-TEST_F(OutboxTest, AFailedWriteIsReportedWithTheFileAndThePackageGoesOutWithTheNextWrite) {
-  // A folder where the file should be makes the rename fail.
+TEST_F(OutboxTest, APackageThatCannotBeStoredIsAnErrorNamingTheFileAndIsNeverLoggedAsSent) {
+  // A folder where the file should be: the outbox cannot be opened.
   std::filesystem::create_directories(file);
   OutboxAttributionClient client(file);
+  auto transport = std::make_shared<RecordingTransport>();
+  client.SetTransport(transport);
   client.TrackEvent(AttributionEvent("lost01"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, file.string()));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, file.string()));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "lost01"));
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "lost01"));
+  EXPECT_TRUE(transport->delivered.empty());
 
   std::filesystem::remove(file);
   client.TrackEvent(AttributionEvent("next01"));
   auto lines = OutboxLines(file);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["token"], "lost01");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["token"], "next01");
+  EXPECT_EQ(lines[0]["seq"], 1) << "the lost package used no number";
+  EXPECT_EQ(transport->delivered.size(), 1u);
+}
+
+TEST_F(OutboxTest, AnOutboxPastItsBoundKeepsItsNewestPackagesInTwoFiles) {
+  OutboxAttributionClient client(file, 1000);
+  for (int i = 0; i < 100; ++i) client.TrackEvent(AttributionEvent("eng001"));
+  EXPECT_LE(std::filesystem::file_size(file), 1000u);
+  auto rotated = OutboxLines(services::JsonLinesOutbox::RotatedPath(file));
+  auto current = OutboxLines(file);
+  ASSERT_FALSE(current.empty());
+  ASSERT_FALSE(rotated.empty());
+  EXPECT_EQ(current.back()["seq"], 100);
+  EXPECT_EQ(rotated.back()["seq"].get<int>() + 1, current.front()["seq"].get<int>());
 }
 
 TEST_F(OutboxTest, AnAttachedTransportGetsEachPackageAfterItIsStored) {

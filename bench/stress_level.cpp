@@ -1,0 +1,291 @@
+// A crowded level, headless: the whole frame's cost next to Bullet's own step inside it, the heap
+// allocations a settled frame makes, and how the cost grows with two and four times the enemies.
+//
+//   bench_stress_level                 the benchmark (Google Benchmark flags work too)
+//   bench_stress_level --hash FRAMES   the bot plays the shipped levels with seed 3; prints a hash of
+//                                      every object's world pose each 60 frames, to check that a
+//                                      change keeps the simulation bit for bit
+#include "engine/app/Engine.h"
+#include "engine/data/Json.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Scene.h"
+#include "game/combat/EnemyBase.h"
+#include "game/combat/Player.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+// ---- every heap allocation of the process, Bullet's and the C library's included ----------------
+
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  *out = memalign(alignment, size);
+  return *out ? 0 : ENOMEM;
+}
+void free(void* p) { __libc_free(p); }
+}
+
+// The replaced operators below pair malloc with free; GCC cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  if (void* p = memalign(static_cast<size_t>(alignment), size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSettleFrames = 120;   // the level is built, woken and on its feet
+constexpr int kMeasuredFrames = 240;  // four seconds of play, short enough that everyone lives
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  size_t start = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start).append(to);
+    start = at + from.size();
+  }
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
+}
+
+/// The stress level when no crowd level is shipped: the last combat level with its foot soldiers and
+/// its rider copied until there are 30 soldiers and 6 riders per `crowd`, each copy with goals of its
+/// own, side by side in front of the player.
+void WriteCrowdFromCombat(const fs::path& resources, int crowd, const std::string& level) {
+  std::ifstream in(resources / "Levels" / "Combat3.json");
+  engine::Json file = engine::Json::parse(in);
+  engine::Json& root = file["objects"][0];
+  const std::string name = root["name"].get<std::string>();
+  engine::Json* enemies = nullptr;
+  engine::Json* goals = nullptr;
+  for (auto& child : root["children"]) {
+    if (child["name"] == "Enemies") enemies = &child;
+    if (child["name"] == "Goals") goals = &child;
+  }
+  if (!enemies || !goals) std::abort();
+  engine::Json originals = (*enemies)["children"];
+  engine::Json originalGoals = (*goals)["children"];
+  int copy = 0;
+  for (const auto& enemy : originals) {
+    const std::string enemyName = enemy["name"].get<std::string>();
+    const bool rider = enemyName.find("Rider") != std::string::npos;
+    // Combat3 holds two soldiers and one rider.
+    const int copies = rider ? 6 * crowd - 1 : 15 * crowd - 1;
+    for (int k = 1; k <= copies; ++k, ++copy) {
+      std::string suffix(1, 'C');
+      suffix += std::to_string(k);
+      const float dx = static_cast<float>((copy % 12) - 6) * 3.0f;
+      const float dz = 8.0f + static_cast<float>(copy / 12) * 3.0f;
+      auto shifted = [&](engine::Json object) {
+        std::string text = object.dump();
+        ReplaceAll(text, name + "/Enemies/" + enemyName + "/", name + "/Enemies/" + enemyName + suffix + "/");
+        ReplaceAll(text, name + "/Enemies/" + enemyName + "#", name + "/Enemies/" + enemyName + suffix + "#");
+        ReplaceAll(text, name + "/Goals/" + enemyName, name + "/Goals/" + enemyName + suffix);
+        engine::Json out = engine::Json::parse(text);
+        out["position"][0] = out["position"][0].get<float>() + dx;
+        out["position"][2] = out["position"][2].get<float>() + dz - 8.0f;
+        return out;
+      };
+      engine::Json e = shifted(enemy);
+      e["name"] = enemyName + suffix;
+      (*enemies)["children"].push_back(e);
+      for (const auto& goal : originalGoals) {
+        const std::string goalName = goal["name"].get<std::string>();
+        if (goalName.rfind(enemyName, 0) != 0) continue;
+        engine::Json g = shifted(goal);
+        g["name"] = enemyName + suffix + goalName.substr(enemyName.size());
+        (*goals)["children"].push_back(g);
+      }
+    }
+  }
+  std::ofstream(resources / (level + ".json")) << file.dump();
+}
+
+/// A copy of the resources whose level table holds one level, so the game starts in it.
+fs::path ResourcesWithLevel(const std::string& level, int crowd) {
+  fs::path root = fs::temp_directory_path() / ("newgame-stress-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::copy(NEWGAME_RESOURCE_DIR, root, fs::copy_options::recursive);
+  if (!fs::exists(root / (level + ".json"))) WriteCrowdFromCombat(root, crowd, level);
+  std::ofstream(root / "LevelTables" / "LevelTable.json")
+      << R"({"type": "LevelTable", "levelMetaDataList": [{"loadPath": ")" << level
+      << R"(", "guid": "5eed0000000000000000000000000001"}]})";
+  return root;
+}
+
+bool HasLevel(const std::string& level) { return fs::exists(fs::path(NEWGAME_RESOURCE_DIR) / (level + ".json")); }
+
+struct Measured {
+  double frameSeconds = 0;   // per frame
+  double bulletSeconds = 0;  // per frame
+  double allocations = 0;    // per frame
+  size_t bodies = 0;
+  int enemiesAlive = 0;
+  int enemies = 0;
+  bool playerAlive = false;
+};
+
+Measured RunLevel(const std::string& level, int crowd) {
+  fs::path resources = ResourcesWithLevel(level, crowd);
+  engine::EngineConfig config;
+  config.resourceRoot = resources;
+  config.dataDir = resources / "data";
+  config.seed = 1;
+  Measured m;
+  {
+    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    if (!engine.LoadScene("Scenes/Main")) std::abort();
+    for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
+    auto& world = engine.scene().System<engine::PhysicsWorld>();
+    double bulletBefore = world.bulletSeconds();
+    long long allocationsBefore = allocations.load();
+    auto start = Clock::now();
+    for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    m.allocations = static_cast<double>(allocations.load() - allocationsBefore) / kMeasuredFrames;
+    m.frameSeconds = wall / kMeasuredFrames;
+    m.bulletSeconds = (world.bulletSeconds() - bulletBefore) / kMeasuredFrames;
+    m.bodies = world.bodyCount();
+    for (auto* enemy : engine.scene().FindAll<NewGame::EnemyBase>()) {
+      ++m.enemies;
+      if (!enemy->IsDead()) ++m.enemiesAlive;
+    }
+    if (auto* player = engine.scene().FindFirst<NewGame::Player>()) m.playerAlive = !player->IsDead();
+  }
+  fs::remove_all(resources);
+  return m;
+}
+
+// Until the crowd levels exist a crowd made from the last combat level stands in.
+std::string LevelFor(int crowd) {
+  std::string level = "Levels/Crowd" + std::to_string(crowd) + "x";
+  return HasLevel(level) ? level : "Levels/Stress" + std::to_string(crowd) + "x";
+}
+
+Measured results[5];
+
+void StressFrame(benchmark::State& state) {
+  const int crowd = static_cast<int>(state.range(0));
+  Measured m;
+  for (auto _ : state) {
+    m = RunLevel(LevelFor(crowd), crowd);
+    state.SetIterationTime(m.frameSeconds);
+  }
+  results[crowd] = m;
+  state.SetLabel(LevelFor(crowd));
+  state.counters["frame_us"] = m.frameSeconds * 1e6;
+  state.counters["bullet_us"] = m.bulletSeconds * 1e6;
+  state.counters["frame/bullet"] = m.bulletSeconds > 0 ? m.frameSeconds / m.bulletSeconds : 0;
+  state.counters["allocs/frame"] = m.allocations;
+  state.counters["bodies"] = static_cast<double>(m.bodies);
+  state.counters["alive"] = m.enemiesAlive + (m.playerAlive ? 1 : 0);
+  state.counters["fighters"] = m.enemies + 1;
+}
+BENCHMARK(StressFrame)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// FNV-1a over the bits of every object's world pose.
+uint64_t PoseHash(const engine::Scene& scene) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+  };
+  for (auto& object : scene.objects()) {
+    engine::Vector3 p = object->transform().position();
+    engine::Quaternion q = object->transform().rotation();
+    for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);
+  }
+  return h;
+}
+
+int PrintHashes(int frames) {
+  fs::path data = fs::temp_directory_path() / ("newgame-hash-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  engine::EngineConfig config;
+  config.dataDir = data;
+  config.seed = 3;
+  config.autoplay = true;
+  {
+    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    if (!engine.LoadScene("Scenes/Main")) return 1;
+    for (int i = 1; i <= frames; ++i) {
+      engine.Frame();
+      if (i % 60 == 0) std::printf("%d %016llx\n", i, static_cast<unsigned long long>(PoseHash(engine.scene())));
+    }
+  }
+  fs::remove_all(data);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return PrintHashes(std::atoi(argv[2]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const Measured &one = results[1], &two = results[2], &four = results[4];
+  if (one.frameSeconds > 0 && two.frameSeconds > 0 && four.frameSeconds > 0) {
+    std::printf("stress: frame / Bullet step %.3f (1x), %.3f (2x), %.3f (4x)\n", one.frameSeconds / one.bulletSeconds,
+                two.frameSeconds / two.bulletSeconds, four.frameSeconds / four.bulletSeconds);
+    std::printf("stress: allocations per settled frame %.2f (1x), %.2f (2x), %.2f (4x)\n", one.allocations,
+                two.allocations, four.allocations);
+    std::printf("stress: cost of 2x enemies %.2fx, of 4x enemies %.2fx the cost of 1x\n",
+                two.frameSeconds / one.frameSeconds, four.frameSeconds / one.frameSeconds);
+  }
+  return 0;
+}
