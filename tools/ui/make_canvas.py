@@ -5,8 +5,10 @@ resources/Scenes/Main.json and leaves every other byte of the file as it is.
 Every element is anchored to an edge or a corner of the screen; the file holds local positions
 for the reference layout of 1080 x 1920 canvas units, which the canvas keeps as anchored positions
 when the screen changes. Run from anywhere; the output is committed and a run rewrites it byte for byte.
+An optional argument names another scene file to lay out in place.
 """
 import json
+import sys
 from pathlib import Path
 
 SCENE = Path(__file__).resolve().parents[2] / "resources" / "Scenes" / "Main.json"
@@ -230,12 +232,13 @@ def object_spans(text):
 
 def main():
     # Only the interface's own objects are rewritten; the rest of the file keeps its bytes.
-    text = SCENE.read_text()
+    scene_file = Path(sys.argv[1]) if len(sys.argv) > 1 else SCENE
+    text = scene_file.read_text()
     made = {"Canvas": canvas(), "SoundControl": sound_control()}
     for start, end, obj in reversed(object_spans(text)):
         if obj.get("name") in made:
             text = text[:start] + dump(made[obj["name"]], 2) + text[end:]
-    SCENE.write_text(text)
+    scene_file.write_text(text)
 
 
 if __name__ == "__main__":
