@@ -240,8 +240,11 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
     if (next != sessions.end()) end = next->second.firstPlayTime;
     else if (record) end = record->totalPlayTime;
     if (!end) end = s.lastPlayTime;
+    // The oldest session kept may have begun in lines the rotation has dropped.
+    const bool partial = it == sessions.begin() && analyticsOutbox.contains("rotatedOut");
     perSession.push_back({{"session", s.number},
                           {"firstOpen", s.firstOpen},
+                          {"partial", partial},
                           {"levelsStarted", s.levelsStarted},
                           {"levelsEnded", s.levelsEnded},
                           {"playTime", std::max(0.0, end.value_or(start) - start)}});
@@ -293,9 +296,14 @@ std::string KitReport::ToText() const {
                                         r["kitRecord"]["levelIndex"].get<int>())
                           : std::string("unknown: no kit record"));
   for (const auto& s : playTime["perSession"])
-    text += fmt::format("  session {:<4} {:>10}   {} levels started, {} ended{}\n", s["session"].get<int64_t>(),
+    text += fmt::format("  session {:<4} {:>10}   {} levels started, {} ended{}{}\n", s["session"].get<int64_t>(),
                         Seconds(s["playTime"].get<double>()), s["levelsStarted"].get<int>(),
-                        s["levelsEnded"].get<int>(), s["firstOpen"].get<bool>() ? "   (first open)" : "");
+                        s["levelsEnded"].get<int>(), s["firstOpen"].get<bool>() ? "   (first open)" : "",
+                        s["partial"].get<bool>() ? "   (its start was rotated out: from the oldest line kept)" : "");
+  if (r["analyticsOutbox"].contains("rotatedOut"))
+    text += fmt::format("  The analytics outbox's oldest {} lines were rotated out: the counts above cover the "
+                        "lines kept.\n",
+                        r["analyticsOutbox"]["rotatedOut"].get<uint64_t>());
 
   if (r["lastSession"].is_object()) {
     const engine::Json& last = r["lastSession"];

@@ -121,6 +121,21 @@ TEST_F(KitReportTest, MissingAndRepeatedNumbersAndDamagedLinesAreGapsButRotatedO
   }
 }
 
+TEST_F(KitReportTest, CountsAfterARotationSayTheyCoverOnlyTheLinesKept) {
+  // The first open and the start of session 1 went out with an earlier rotation.
+  Write("analytics-outbox.1.jsonl", Level(4, 1, 20, true, 0, 20.0) + Level(5, 1, 20, false, 1, 20.0));
+  Write("analytics-outbox.jsonl", Level(6, 1, 30, true, 1, 30.0));
+  WriteRecord(31.0, 2);
+  const KitReport report = KitReport::Read(dir.path(), kTokens);
+  const engine::Json& r = report.json();
+  EXPECT_EQ(r["installs"], 0);
+  EXPECT_EQ(r["analyticsOutbox"]["rotatedOut"], 3);
+  EXPECT_TRUE(r["playTime"]["perSession"][0]["partial"].get<bool>());
+  EXPECT_EQ(r["playTime"]["perSession"][0]["playTime"], 11.0) << "from the oldest line kept to the record";
+  EXPECT_FALSE(report.hasGaps());
+  EXPECT_NE(report.ToText().find("oldest 3 lines were rotated out"), std::string::npos) << report.ToText();
+}
+
 TEST_F(KitReportTest, TheSameAnalyticsEventStoredTwiceIsAGap) {
   WriteTwoSessions();
   const std::string again = Level(10, 2, 10, true, 1, 35.0);
