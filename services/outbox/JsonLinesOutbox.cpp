@@ -140,10 +140,11 @@ void JsonLinesOutbox::Open() {
 void JsonLinesOutbox::Rotate() {
   ::fsync(fd_);
   if (::rename(file_.c_str(), rotatedFile().c_str()) != 0) {
+    const int error = errno;
     // Better a file past its bound than packages lost: keep appending, and say so once.
     if (!rotationFailureReported_)
       engine::Log::Error(fmt::format("[Outbox] {} cannot be moved to {} ({}); it grows past its bound of {} bytes",
-                                     file_.string(), rotatedFile().filename().string(), std::strerror(errno),
+                                     file_.string(), rotatedFile().filename().string(), std::strerror(error),
                                      maxBytes_));
     rotationFailureReported_ = true;
     return;
