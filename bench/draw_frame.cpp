@@ -10,9 +10,6 @@
 #include "engine/window/Window.h"
 #include "engine/window/WorldRenderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,7 +103,7 @@ bool RunLevel(const std::string& level, Measured& m) {
         const long long before = allocations.load();
         const auto start = Clock::now();
         renderer->Draw(e, window->width(), window->height());
-        glFinish();
+        renderer->Finish();
         if (measuring) {
           drawTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
           drawAllocations += allocations.load() - before;

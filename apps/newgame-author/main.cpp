@@ -1,44 +1,66 @@
 // Authoring commands on prefab files: loads the prefab, runs the command on the named
-// object and saves the file. `newgame-author COMMAND PREFAB [OBJECT]`.
+// object and writes the file back in place.
 #include "engine/core/Log.h"
 #include "engine/data/AuthoringCommands.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
-#include <cstdio>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: newgame-author COMMAND PREFAB_FILE [OBJECT_PATH] [--resources DIR]\ncommands:\n");
-  for (auto& name : engine::AuthoringCommands::Names()) std::fprintf(stderr, "  %s\n", name.c_str());
-  return 2;
+std::string CommandList() {
+  const std::vector<std::string> names = engine::AuthoringCommands::Names();
+  size_t width = 0;
+  for (const std::string& name : names) width = std::max(width, name.size());
+  std::string text = "\nCommands (quote the names that hold spaces):\n";
+  for (const std::string& name : names)
+    text += "  " + name + std::string(width - name.size() + 2, ' ') + engine::AuthoringCommands::Summary(name) + "\n";
+  text +=
+      "\nThe prefab file is rewritten in place when the command succeeds, and left untouched when it fails;\n"
+      "keep it under version control.\n"
+      "\nExit codes: 0 the command ran and the file was written, 1 the file could not be loaded or saved or the\n"
+      "command failed, 2 a bad command line.\n"
+      "\nExample: newgame-author MakeActiveRagdoll resources/Prefabs/Ragdoll.json\n";
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
+  std::string command;
+  std::filesystem::path file;
+  std::string objectPath;
   std::filesystem::path resourceRoot = NEWGAME_RESOURCE_DIR;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--resources" && i + 1 < argc) {
-      resourceRoot = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "newgame-author: unknown option %s\n", arg.c_str());
-      return Usage();
-    } else {
-      args.push_back(arg);
-    }
-  }
-  if (args.size() < 2 || args.size() > 3) return Usage();
-  const std::string& command = args[0];
-  const std::filesystem::path file = args[1];
-  if (!engine::AuthoringCommands::Has(command)) {
-    std::fprintf(stderr, "newgame-author: unknown command \"%s\"\n", command.c_str());
-    return Usage();
+
+  CLI::App app{"Runs one of the editor's authoring commands on an object of a prefab file and saves the result "
+               "into the same file."};
+  app.name("newgame-author");
+  app.add_option("COMMAND", command, "The command to run; see the list below")
+      ->required()
+      ->check(CLI::IsMember(engine::AuthoringCommands::Names()).description(""));
+  app.add_option("PREFAB_FILE", file, "The prefab file to change; it is rewritten in place")
+      ->required()
+      ->check(CLI::ExistingFile);
+  app.add_option("OBJECT_PATH", objectPath,
+                 "Path of the object inside the prefab (\"Rider/Body\"); the file's first root object if left out");
+  app.add_option("--resources", resourceRoot, "Resource folder that the prefabs named inside the file come from")
+      ->check(CLI::ExistingDirectory)
+      ->capture_default_str();
+  app.footer(CommandList());
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
   }
 
   engine::Resources resources(resourceRoot, nullptr);
@@ -50,10 +72,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::SceneObject* target = roots.front();
-  if (args.size() == 3) {
-    target = scene.Find(args[2]);
+  if (!objectPath.empty()) {
+    target = scene.Find(objectPath);
     if (!target) {
-      engine::Log::Error(fmt::format("{} has no object \"{}\"", file.string(), args[2]));
+      engine::Log::Error(fmt::format("{} has no object \"{}\"", file.string(), objectPath));
       return 1;
     }
   }

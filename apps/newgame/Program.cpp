@@ -1,10 +1,13 @@
 #include "apps/newgame/Program.h"
 
+#include "apps/newgame/DataReset.h"
+
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
+#include "engine/physics/SimulationHash.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace newgame {
 namespace {
@@ -26,6 +30,7 @@ namespace {
 struct Options {
   bool headless = false;
   bool bot = false;
+  bool reset = false;
   double seconds = 0;
   int levels = 0;
   uint64_t seed = 0;
@@ -33,6 +38,7 @@ struct Options {
   std::string resources;
   std::string record;
   std::string replay;
+  bool verify = false;
   std::string screenshot;
   // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
   int width = 0;
@@ -57,25 +63,49 @@ std::filesystem::path DefaultResourceRoot() {
 int RunProgram(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   Options options;
+  const std::string defaultDataDir = engine::DefaultDataDir().string();
   CLI::App app{"NewGame: steer the rider, swing the hammer."};
+  app.name("newgame");
+  app.footer("\nData folder: " + defaultDataDir +
+             " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
+             "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
+             "(*-outbox.jsonl). To start afresh, run once with --reset, which removes those files and nothing\n"
+             "else, or point --data-dir at an empty folder.\n"
+             "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
+             "\nExit codes:\n"
+             "  0  the run ended as asked, or the window was closed\n"
+             "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
+             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
-  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time")
+  app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time (default: no limit)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--levels", options.levels, "End the run in the frame the Nth level end is reported")
+  app.add_option("--levels", options.levels,
+                 "End the run in the frame the Nth level end is reported (default: no limit)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random generator");
-  app.add_option("--data-dir", options.dataDir, "Persistent data folder");
-  app.add_option("--resources", options.resources, "Resource folder")->check(CLI::ExistingDirectory);
+  app.add_option("--seed", options.seed, "Seed of the random generator")->capture_default_str();
+  app.add_option("--data-dir", options.dataDir, "Persistent data folder: progress, preferences, outboxes")
+      ->default_str(defaultDataDir);
+  app.add_flag("--reset", options.reset,
+               "Start afresh: remove the progress, the preferences and the outboxes from the data folder first");
+  app.add_option("--resources", options.resources, "Resource folder")
+      ->check(CLI::ExistingDirectory)
+      ->default_str(DefaultResourceRoot().string());
   app.add_option("--record", options.record, "Write every frame's input to this file");
   app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
       ->check(CLI::ExistingFile)
       ->excludes("--record");
+  app.add_flag("--verify", options.verify,
+               "With --replay: check every level end's state hash against the recording; exit 1 at the first "
+               "that differs")
+      ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
       ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
-  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16")
+  app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16 "
+                 "(default: fits the display; headless 1080 x 1920)")
       ->check(CLI::Range(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
       ->check(CLI::Range(64, 16384));
@@ -89,6 +119,7 @@ int RunProgram(int argc, char** argv) {
   }
 
   std::shared_ptr<engine::InputReplay> replay;
+  std::unique_ptr<engine::ReplayDataFolder> replayData;
   if (!options.replay.empty()) {
     replay = engine::InputReplay::Load(options.replay);
     if (!replay) return 2;
@@ -98,6 +129,17 @@ int RunProgram(int argc, char** argv) {
     options.width = header.width;
     options.height = header.height;
     options.headless = true;  // a replay takes no live input
+    if (options.verify && replay->levelEnds().empty()) {
+      std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
+      return 2;
+    }
+    try {
+      replayData = std::make_unique<engine::ReplayDataFolder>(header, options.dataDir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--data-dir: %s\n", error.what());
+      return 2;
+    }
+    options.dataDir = replayData->path().string();
     try {
       const auto& o = header.options;
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
@@ -114,6 +156,10 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless (SDL_VIDEODRIVER=offscreen draws without a display)\n");
     return 2;
   }
+
+  if (options.reset &&
+      !ResetDataFolder(options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir)))
+    return 1;
 
   if (options.width == 0 && options.height == 0) {
     if (options.headless) {
@@ -170,15 +216,19 @@ int RunProgram(int argc, char** argv) {
     header.headless = options.headless;
     header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
                       {"startLevel", options.startLevel}};
+    header.data = engine::SnapshotDataFolder(engine.persistentDataPath());
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
   int framesDrawn = 0;
   std::chrono::steady_clock::time_point firstFrame;
+  engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (window) {
     // The mixer takes voices at once; the device opens after the first frame is shown, since
     // opening it takes about a tenth of a second.
-    engine.SetAudioOutput(engine::AudioOutput::Create());
+    auto output = engine::AudioOutput::Create();
+    mixer = output.get();
+    engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
@@ -217,17 +267,41 @@ int RunProgram(int argc, char** argv) {
     progress.Save();
   }
 
+  std::optional<engine::LevelEndVerifier> verifier;
+  if (options.verify) verifier.emplace(replay->levelEnds());
   int levelsEnded = 0;
   engine.onNotify = [&](std::string_view event) {
-    if (event == "LevelEnd" && options.levels > 0 && ++levelsEnded >= options.levels) engine.RequestQuit(0);
+    if (event != "LevelEnd") return;
+    ++levelsEnded;
+    // The state hash lets a replay prove it met the same level end.
+    const engine::LevelEndCheck check{levelsEnded, engine.time().frameCount, engine::SimulationHash(engine.scene())};
+    engine::Log::Info(fmt::format("[Replay] Level {} ended at frame {}, state hash {}", check.level, check.frame,
+                                  engine::HashText(check.hash)));
+    if (recorder) recorder->AddLevelEnd(check);
+    if (verifier) {
+      if (auto difference = verifier->Check(check.frame, check.hash)) {
+        engine::Log::Error("[Replay] " + *difference);
+        engine.RequestQuit(1);
+        return;
+      }
+    }
+    if (options.levels > 0 && levelsEnded >= options.levels) engine.RequestQuit(0);
   };
   if (!engine.LoadScene("Scenes/Main")) return 1;
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && engine.audio() && !engine.audio()->OpenDevice())
-      engine.SetAudioOutput(nullptr);
+    if (window && framesDrawn == 1 && mixer) {
+      const auto opening = std::chrono::steady_clock::now();
+      if (mixer->OpenDevice()) {
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
+                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
+      } else {
+        engine.SetAudioOutput(nullptr);
+        mixer = nullptr;
+      }
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
   if (window && framesDrawn > 1) {
@@ -236,6 +310,13 @@ int RunProgram(int argc, char** argv) {
                                   framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
   }
   if (recorder) recorder->Finish();
+  if (verifier && !(engine.quitRequested() && engine.exitCode() != 0)) {
+    if (auto missing = verifier->Finish()) {
+      engine::Log::Error("[Replay] " + *missing);
+      return 1;
+    }
+    engine::Log::Info(fmt::format("[Replay] Verified: all {} level ends match the recording", verifier->matched()));
+  }
   if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.

@@ -15,16 +15,19 @@ class AuthoringCommands {
   /// Returns false when the command failed and the file must not be saved.
   using Command = std::function<bool(SceneObject& target)>;
 
-  static void Register(std::string name, Command command);
+  /// `summary` is the one line the program's help shows for the command.
+  static void Register(std::string name, std::string summary, Command command);
   static bool Has(std::string_view name);
   static bool Run(std::string_view name, SceneObject& target);
   static std::vector<std::string> Names();
+  /// The command's one-line summary; empty for an unknown command.
+  static std::string Summary(std::string_view name);
 };
 
 template <class = void>
 struct AuthoringCommandRegistrar {
-  AuthoringCommandRegistrar(std::string name, AuthoringCommands::Command command) {
-    AuthoringCommands::Register(std::move(name), std::move(command));
+  AuthoringCommandRegistrar(std::string name, std::string summary, AuthoringCommands::Command command) {
+    AuthoringCommands::Register(std::move(name), std::move(summary), std::move(command));
   }
 };
 

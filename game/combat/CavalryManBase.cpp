@@ -28,7 +28,8 @@ void CavalryManBase::setExcludeCollision() {
 namespace {
 
 const engine::AuthoringCommandRegistrar<> setExcludeCollisionCommand(
-    "set exclude collision", [](engine::SceneObject& target) {
+    "set exclude collision", "Makes the colliders of the rider on the object ignore the horses' layer",
+    [](engine::SceneObject& target) {
       auto* man = target.GetComponent<CavalryManBase>();
       if (!man) {
         engine::Log::Error("set exclude collision: {0} has no rider component", target.HierarchyPath());

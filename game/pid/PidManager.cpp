@@ -15,7 +15,9 @@ namespace {
 
 // Runs on the managers of the chosen object, or on every manager below it when it has none.
 const engine::AuthoringCommandRegistrar<> findGoalsAndTargets(
-    "Find Goals and Targets", [](engine::SceneObject& target) {
+    "Find Goals and Targets",
+    "Gives each PID manager on the object (or below it) its goals and targets, paired by type",
+    [](engine::SceneObject& target) {
       std::vector<PidManager*> managers = target.GetComponents<PidManager>();
       if (managers.empty()) managers = target.GetComponentsInChildren<PidManager>(true);
       if (managers.empty()) {

@@ -49,19 +49,25 @@ bool ReadyToMake(const ActiveRagdoll& ragdoll) {
   return animator && animator->avatar;
 }
 
-const engine::AuthoringCommandRegistrar<> makeActiveRagdoll("MakeActiveRagdoll", [](engine::SceneObject& target) {
+const engine::AuthoringCommandRegistrar<> makeActiveRagdoll(
+    "MakeActiveRagdoll",
+    "Builds each active ragdoll's animated copy of its body and its joint followers",
+    [](engine::SceneObject& target) {
   return ForEachRagdoll(target, "MakeActiveRagdoll", [](ActiveRagdoll& ragdoll) {
     ragdoll.MakeActiveRagdoll();
     return ReadyToMake(ragdoll);
   });
 });
-const engine::AuthoringCommandRegistrar<> enable("Enable", [](engine::SceneObject& target) {
+const engine::AuthoringCommandRegistrar<> enable(
+    "Enable", "Switches each active ragdoll and its joint followers on", [](engine::SceneObject& target) {
   return ForEachRagdoll(target, "Enable", [](ActiveRagdoll& ragdoll) {
     ragdoll.Enable();
     return true;
   });
 });
-const engine::AuthoringCommandRegistrar<> disable("Disable", [](engine::SceneObject& target) {
+const engine::AuthoringCommandRegistrar<> disable(
+    "Disable", "Switches each active ragdoll and its joint followers off",
+    [](engine::SceneObject& target) {
   return ForEachRagdoll(target, "Disable", [](ActiveRagdoll& ragdoll) {
     ragdoll.Disable();
     return true;

@@ -1,6 +1,6 @@
 #include "game/look/GallopLegs.h"
 
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/TestEngine.h"
 

@@ -1,4 +1,4 @@
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/TestEngine.h"
 

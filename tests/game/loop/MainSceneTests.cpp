@@ -71,7 +71,8 @@ TEST_F(MainScene, ATapOnTheRetryButtonRebuildsTheLevel) {
   NewGame::Level* first = CurrentLevel();
   engine::SceneObject* button = t.scene().Find("Canvas/RetryButton");
   ASSERT_NE(button, nullptr);
-  const engine::Vector3 centre = button->transform().position();
+  const auto corners = engine::EnsureRectTransform(*button).GetWorldCorners();
+  const engine::Vector3 centre = (corners[0] + corners[2]) * 0.5f;
   t.engine().input().PushPointer({0, engine::PointerEvent::Phase::Down, {centre.x, centre.y}});
   t.StepFrames(1);
   EXPECT_EQ(CurrentLevel(), first);
