@@ -113,6 +113,8 @@ bool RunLevel(const std::string& level, Measured& m) {
           renderer->world().DrawOverlay(e, window->width(), window->height());
           worldAllocations += allocations.load() - worldBefore;
           renderer->Draw(e, window->width(), window->height());
+          // Settled before the next measured draw, so it is timed alone.
+          renderer->Finish();
         }
         window->Present();
       };
