@@ -166,8 +166,8 @@ def horse():
         part(1, "Capsule", (0.2, 0.85, 0.24), MANE, position=(0, 0.22, -0.58), rotation=axis_angle((1, 0, 0), -150),
              center=(0, 0.38, 0)),
         # Saddle and blanket in the side's colour.
-        part(0, "Box", (0.98, 0.08, 0.76), WHITE, center=(0, 0.44, -0.45), tinted=True),
-        part(0, "Box", (0.56, 0.14, 0.52), LEATHER, center=(0, 0.5, -0.45)),
+        part(0, "Box", (0.92, 0.06, 0.7), WHITE, center=(0, 0.45, -0.45), tinted=True),
+        part(0, "Box", (0.46, 0.26, 0.46), LEATHER, center=(0, 0.58, -0.45)),
     ]
     # Legs: front pair on the chest, back pair on the hip, swinging in a gallop's order.
     for bone, z, phases in ((0, 0.2, (0, 35)), (1, -0.22, (180, 215))):
