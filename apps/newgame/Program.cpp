@@ -66,8 +66,8 @@ int RunProgram(int argc, char** argv) {
   app.footer("\nData folder: " + defaultDataDir +
              " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
              "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
-             "(*-outbox.jsonl). To start afresh, run once with --reset, which removes those files and nothing\n"
-             "else, or point --data-dir at an empty folder.\n"
+             "(*-outbox.jsonl, with older lines in *-outbox.1.jsonl). To start afresh, run once with --reset,\n"
+             "which removes those files and nothing else, or point --data-dir at an empty folder.\n"
              "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
