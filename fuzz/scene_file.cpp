@@ -1,7 +1,7 @@
 // Scene, prefab and data-asset text from outside: must never crash, only warn.
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
 #include <cstddef>

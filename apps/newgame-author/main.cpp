@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/AuthoringCommands.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
 #include <CLI/CLI.hpp>

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
+#include "engine/physics/SimulationHash.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace newgame {
 namespace {
@@ -36,6 +38,7 @@ struct Options {
   std::string resources;
   std::string record;
   std::string replay;
+  bool verify = false;
   std::string screenshot;
   // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
   int width = 0;
@@ -93,6 +96,10 @@ int RunProgram(int argc, char** argv) {
   app.add_option("--replay", options.replay, "Play a recorded run back; it reproduces the run")
       ->check(CLI::ExistingFile)
       ->excludes("--record");
+  app.add_flag("--verify", options.verify,
+               "With --replay: check every level end's state hash against the recording; exit 1 at the first "
+               "that differs")
+      ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
       ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
@@ -112,6 +119,7 @@ int RunProgram(int argc, char** argv) {
   }
 
   std::shared_ptr<engine::InputReplay> replay;
+  std::unique_ptr<engine::ReplayDataFolder> replayData;
   if (!options.replay.empty()) {
     replay = engine::InputReplay::Load(options.replay);
     if (!replay) return 2;
@@ -121,6 +129,17 @@ int RunProgram(int argc, char** argv) {
     options.width = header.width;
     options.height = header.height;
     options.headless = true;  // a replay takes no live input
+    if (options.verify && replay->levelEnds().empty()) {
+      std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
+      return 2;
+    }
+    try {
+      replayData = std::make_unique<engine::ReplayDataFolder>(header, options.dataDir);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--data-dir: %s\n", error.what());
+      return 2;
+    }
+    options.dataDir = replayData->path().string();
     try {
       const auto& o = header.options;
       options.levels = o.contains("levels") ? engine::detail::ReadInteger<int>(o["levels"]) : 0;
@@ -197,15 +216,19 @@ int RunProgram(int argc, char** argv) {
     header.headless = options.headless;
     header.options = {{"levels", options.levels}, {"seconds", options.seconds}, {"bot", options.bot},
                       {"startLevel", options.startLevel}};
+    header.data = engine::SnapshotDataFolder(engine.persistentDataPath());
     recorder = std::make_unique<engine::InputRecorder>(options.record, header);
     engine.onInput = [&](engine::Engine& e) { recorder->Capture(e); };
   }
   int framesDrawn = 0;
   std::chrono::steady_clock::time_point firstFrame;
+  engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (window) {
     // The mixer takes voices at once; the device opens after the first frame is shown, since
     // opening it takes about a tenth of a second.
-    engine.SetAudioOutput(engine::AudioOutput::Create());
+    auto output = engine::AudioOutput::Create();
+    mixer = output.get();
+    engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
       if (renderer) renderer->Draw(e, window->width(), window->height());
@@ -244,17 +267,41 @@ int RunProgram(int argc, char** argv) {
     progress.Save();
   }
 
+  std::optional<engine::LevelEndVerifier> verifier;
+  if (options.verify) verifier.emplace(replay->levelEnds());
   int levelsEnded = 0;
   engine.onNotify = [&](std::string_view event) {
-    if (event == "LevelEnd" && options.levels > 0 && ++levelsEnded >= options.levels) engine.RequestQuit(0);
+    if (event != "LevelEnd") return;
+    ++levelsEnded;
+    // The state hash lets a replay prove it met the same level end.
+    const engine::LevelEndCheck check{levelsEnded, engine.time().frameCount, engine::SimulationHash(engine.scene())};
+    engine::Log::Info(fmt::format("[Replay] Level {} ended at frame {}, state hash {}", check.level, check.frame,
+                                  engine::HashText(check.hash)));
+    if (recorder) recorder->AddLevelEnd(check);
+    if (verifier) {
+      if (auto difference = verifier->Check(check.frame, check.hash)) {
+        engine::Log::Error("[Replay] " + *difference);
+        engine.RequestQuit(1);
+        return;
+      }
+    }
+    if (options.levels > 0 && levelsEnded >= options.levels) engine.RequestQuit(0);
   };
   if (!engine.LoadScene("Scenes/Main")) return 1;
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && engine.audio() && !engine.audio()->OpenDevice())
-      engine.SetAudioOutput(nullptr);
+    if (window && framesDrawn == 1 && mixer) {
+      const auto opening = std::chrono::steady_clock::now();
+      if (mixer->OpenDevice()) {
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
+                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
+      } else {
+        engine.SetAudioOutput(nullptr);
+        mixer = nullptr;
+      }
+    }
     if (engine.time().time + 1e-9 >= limit) break;
   }
   if (window && framesDrawn > 1) {
@@ -263,6 +310,13 @@ int RunProgram(int argc, char** argv) {
                                   framesDrawn, seconds, (framesDrawn - 1) / std::max(seconds, 1e-9)));
   }
   if (recorder) recorder->Finish();
+  if (verifier && !(engine.quitRequested() && engine.exitCode() != 0)) {
+    if (auto missing = verifier->Finish()) {
+      engine::Log::Error("[Replay] " + *missing);
+      return 1;
+    }
+    engine::Log::Info(fmt::format("[Replay] Verified: all {} level ends match the recording", verifier->matched()));
+  }
   if (report) report->Finish(engine);
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.

@@ -1,9 +1,8 @@
 #include "engine/app/Engine.h"
 
-#include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
@@ -34,7 +33,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
   preferences_ = Preferences(config_.dataDir / "preferences.json");
   preferences_.Load();
   current = this;
-  scene_ = std::make_unique<Scene>(this, "Empty", true);
+  scene_ = std::make_unique<Scene>(this, "Empty", true, &time_);
   lastClock_ = clock_->Now();
 }
 
@@ -46,11 +45,11 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return current; }
 
-void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> output) { audio_ = std::move(output); }
+void Engine::SetAudioOutput(std::unique_ptr<SoundDevice> output) { audio_ = std::move(output); }
 
 Scene& Engine::NewScene(std::string name) {
   scene_.reset();
-  scene_ = std::make_unique<Scene>(this, std::move(name), true);
+  scene_ = std::make_unique<Scene>(this, std::move(name), true, &time_);
   return *scene_;
 }
 

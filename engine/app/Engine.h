@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/app/Input.h"
+#include "engine/app/SoundDevice.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Preferences.h"
@@ -13,7 +14,6 @@
 
 namespace engine {
 
-class AudioOutput;
 class Scene;
 
 struct EngineConfig {
@@ -70,8 +70,8 @@ class Engine {
   const EngineConfig& config() const { return config_; }
   const std::filesystem::path& persistentDataPath() const { return config_.dataDir; }
   /// The sound device, or null when the game runs silent (headless, tests, no device).
-  AudioOutput* audio() const { return audio_.get(); }
-  void SetAudioOutput(std::unique_ptr<AudioOutput> output);
+  SoundDevice* audio() const { return audio_.get(); }
+  void SetAudioOutput(std::unique_ptr<SoundDevice> output);
 
   /// The running scene; an empty one until a scene is loaded.
   Scene& scene() { return *scene_; }
@@ -121,7 +121,7 @@ class Engine {
   Random random_;
   Application application_;
   Screen screen_;
-  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<SoundDevice> audio_;
   std::unique_ptr<Scene> scene_;
   double lastClock_ = 0;
   double accumulator_ = 0;

@@ -5,25 +5,123 @@
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace engine {
+
+std::string HashText(uint64_t hash) { return fmt::format("{:016x}", hash); }
 namespace {
 
-constexpr int kFormatVersion = 1;
+// Version 2 added the level-end lines; version 1 recordings still play back.
+constexpr int kFormatVersion = 2;
 constexpr int64_t kSaveEveryFrames = 600;
 
 int KeyCount() { return static_cast<int>(Key::RightShift) + 1; }
 
-}  // namespace
+/// State files are small; anything larger is not what a run starts from.
+constexpr uintmax_t kMaxStateFileBytes = 64 * 1024;
 
-InputRecorder::InputRecorder(std::filesystem::path file, const RecordingHeader& header) : file_(std::move(file)) {
-  Json head = {{"version", kFormatVersion}, {"seed", header.seed},       {"width", header.width},
-               {"height", header.height},   {"headless", header.headless}, {"options", header.options}};
-  text_ = head.dump() + "\n";
+/// A name that stays inside the folder it is written to.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
+             std::string::npos;
 }
 
-InputRecorder::~InputRecorder() = default;
+bool IsStateFile(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  const std::string name = entry.path().filename().string();
+  return entry.is_regular_file(ec) && entry.file_size(ec) <= kMaxStateFileBytes && IsPlainFileName(name) &&
+         entry.path().extension() != ".jsonl" && name.find(".tmp") == std::string::npos;
+}
+
+std::string ToHex(const std::vector<unsigned char>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+std::vector<unsigned char> FromHex(const std::string& text) {
+  if (text.size() % 2 != 0 || text.size() > 2 * kMaxStateFileBytes ||
+      text.find_first_not_of("0123456789abcdef") != std::string::npos)
+    throw std::runtime_error("a start data file is not hexadecimal text of a small file");
+  std::vector<unsigned char> bytes(text.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+  return bytes;
+}
+
+/// The header's start data, checked: plain file names and hexadecimal contents only.
+Json ReadStartData(const Json& data) {
+  if (!data.is_object()) throw std::runtime_error("the start data is not an object");
+  for (auto& [name, bytes] : data.items()) {
+    if (!IsPlainFileName(name)) throw std::runtime_error("start data file \"" + name + "\" is not a plain file name");
+    if (!bytes.is_string()) throw std::runtime_error("start data file \"" + name + "\" is not text");
+    FromHex(bytes.get<std::string>());
+  }
+  return data;
+}
+
+}  // namespace
+
+Json SnapshotDataFolder(const std::filesystem::path& folder) {
+  Json data = Json::object();
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (IsStateFile(entry)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files)
+    if (auto bytes = ReadFileBytes(file)) data[file.filename().string()] = ToHex(*bytes);
+  return data;
+}
+
+ReplayDataFolder::ReplayDataFolder(const RecordingHeader& header, std::filesystem::path folder)
+    : path_(std::move(folder)) {
+  std::error_code ec;
+  if (path_.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "newgame-replay-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder for the replay");
+    path_ = pattern;
+    temporary_ = true;
+  } else if (std::filesystem::exists(path_, ec) && !std::filesystem::is_empty(path_, ec)) {
+    throw std::runtime_error(path_.string() +
+                             " holds files; a replay starts from the recorded run's data and needs an empty folder");
+  }
+  for (auto& [name, bytes] : header.data.items()) {
+    const auto content = FromHex(bytes.get<std::string>());
+    WriteFileAtomic(path_ / name, content.data(), content.size());
+  }
+}
+
+ReplayDataFolder::~ReplayDataFolder() {
+  std::error_code ec;
+  if (temporary_) std::filesystem::remove_all(path_, ec);
+}
+
+InputRecorder::InputRecorder(std::filesystem::path file, const RecordingHeader& header) : file_(std::move(file)) {
+  Json head = {{"version", kFormatVersion}, {"seed", header.seed},          {"width", header.width},
+               {"height", header.height},   {"headless", header.headless}, {"options", header.options},
+               {"data", header.data}};
+  unsaved_ = head.dump() + "\n";
+}
+
+InputRecorder::~InputRecorder() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void InputRecorder::Capture(const Engine& engine) {
   Engine& e = const_cast<Engine&>(engine);
@@ -36,14 +134,40 @@ void InputRecorder::Capture(const Engine& engine) {
   for (auto& p : e.input().pointerEvents())
     pointers.push_back({p.id, static_cast<int>(p.phase), p.position.x, p.position.y});
   if (!pointers.empty()) frame["p"] = std::move(pointers);
-  text_ += frame.dump() + "\n";
-  if (++unsaved_ >= kSaveEveryFrames) Finish();
+  unsaved_ += frame.dump() + "\n";
+  if (++unsavedFrames_ >= kSaveEveryFrames) Flush(false);
 }
 
-void InputRecorder::Finish() {
+void InputRecorder::AddLevelEnd(const LevelEndCheck& check) {
+  Json line = {{"levelEnd", check.level}, {"frame", check.frame}, {"hash", HashText(check.hash)}};
+  unsaved_ += line.dump() + "\n";
+}
+
+void InputRecorder::Finish() { Flush(true); }
+
+void InputRecorder::Flush(bool toDevice) {
   try {
-    WriteFileAtomic(file_, text_);
-    unsaved_ = 0;
+    if (fd_ < 0) {
+      std::error_code ec;
+      if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+      fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+      if (fd_ < 0) throw std::runtime_error(fmt::format("cannot write {}: {}", file_.string(), std::strerror(errno)));
+    }
+    size_t written = 0;
+    while (written < unsaved_.size()) {
+      const ssize_t n = ::write(fd_, unsaved_.data() + written, unsaved_.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // Keep what did not go in; the loader drops a line cut short at the end.
+        unsaved_.erase(0, written);
+        throw std::runtime_error(fmt::format("cannot write {}: {}", file_.string(), std::strerror(errno)));
+      }
+      written += static_cast<size_t>(n);
+    }
+    unsaved_.clear();
+    unsavedFrames_ = 0;
+    if (toDevice && ::fsync(fd_) != 0)
+      throw std::runtime_error(fmt::format("cannot flush {}: {}", file_.string(), std::strerror(errno)));
   } catch (const std::exception& error) {
     Log::Exception(error);
   }
@@ -55,6 +179,14 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
     Log::Warning(fmt::format("Recording {} cannot be read", file.string()));
     return nullptr;
   }
+  // A run that stopped mid-write leaves its last line cut short; the frames before it still play.
+  if (!text->empty() && text->back() != '\n') {
+    const size_t cut = text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1;
+    if (!Json::accept(text->substr(cut)) && cut > 0) {
+      Log::Warning(fmt::format("Recording {}: its last line is cut short and is left out", file.string()));
+      text->resize(cut);
+    }
+  }
   auto replay = std::make_shared<InputReplay>();
   std::istringstream lines(*text);
   std::string line;
@@ -65,14 +197,30 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
       if (line.empty()) continue;
       Json j = Json::parse(line);
       if (number == 1) {
-        if (!j.contains("version") || detail::ReadInteger<int>(j["version"]) != kFormatVersion)
-          throw std::runtime_error("unknown recording version");
+        if (!j.contains("version")) throw std::runtime_error("unknown recording version");
+        const int version = detail::ReadInteger<int>(j["version"]);
+        if (version < 1 || version > kFormatVersion) throw std::runtime_error("unknown recording version");
         replay->header_.seed = detail::ReadInteger<uint64_t>(j.at("seed"));
         replay->header_.width = detail::ReadInteger<int>(j.at("width"));
         replay->header_.height = detail::ReadInteger<int>(j.at("height"));
         replay->header_.headless = j.at("headless").get<bool>();
         if (replay->header_.width <= 0 || replay->header_.height <= 0) throw std::runtime_error("bad screen size");
         replay->header_.options = j.value("options", Json::object());
+        replay->header_.data = ReadStartData(j.value("data", Json::object()));
+        continue;
+      }
+      if (j.contains("levelEnd")) {
+        LevelEndCheck check;
+        check.level = detail::ReadInteger<int>(j["levelEnd"]);
+        check.frame = detail::ReadInteger<int64_t>(j.at("frame"));
+        const std::string hash = j.at("hash").get<std::string>();
+        if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos)
+          throw std::runtime_error("level-end hash is not 16 hexadecimal digits");
+        check.hash = std::stoull(hash, nullptr, 16);
+        const int expected = static_cast<int>(replay->levelEnds_.size()) + 1;
+        if (check.level != expected)
+          throw std::runtime_error(fmt::format("level end {} where level end {} was due", check.level, expected));
+        replay->levelEnds_.push_back(check);
         continue;
       }
       RecordedFrame frame;
@@ -112,6 +260,28 @@ void InputReplay::Feed(Engine& engine, size_t index) const {
       engine.input().ReleaseKey(key);
   }
   for (auto& p : frames_[index].pointers) engine.input().PushPointer(p);
+}
+
+std::optional<std::string> LevelEndVerifier::Check(int64_t frame, uint64_t hash) {
+  const int level = ++met_;
+  if (static_cast<size_t>(level) > recorded_.size())
+    return fmt::format("Level {} ended at frame {}, but the recording holds only {} level ends", level, frame,
+                       recorded_.size());
+  const LevelEndCheck& want = recorded_[level - 1];
+  if (want.frame != frame)
+    return fmt::format("Level {} ended at frame {} with state hash {}; the recording ended it at frame {} with {}",
+                       level, frame, HashText(hash), want.frame, HashText(want.hash));
+  if (want.hash != hash)
+    return fmt::format("Level {} differs from the recording at frame {}: state hash {}, recorded {}", level, frame,
+                       HashText(hash), HashText(want.hash));
+  ++matched_;
+  return std::nullopt;
+}
+
+std::optional<std::string> LevelEndVerifier::Finish() const {
+  if (static_cast<size_t>(met_) >= recorded_.size()) return std::nullopt;
+  const LevelEndCheck& missing = recorded_[met_];
+  return fmt::format("Level {} never ended; the recording ended it at frame {}", missing.level, missing.frame);
 }
 
 void ReplayClock::BeginFrame(int) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/app/SoundDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,25 +12,24 @@ namespace engine {
 /// The sound device and its mixer: sums the voices that sources start, each at its own gain, then
 /// a limiter keeps the sum below full scale, so many loud voices at once never clip. Headless runs
 /// and tests have no device, and sources then play silently with the same timing.
-class AudioOutput {
+class AudioOutput : public SoundDevice {
  public:
   /// The mixer alone: voices can start at once; nothing is heard until OpenDevice.
   static std::unique_ptr<AudioOutput> Create();
   /// The mixer with its device open; null (with a warning) when no sound device opens.
   static std::unique_ptr<AudioOutput> Open();
-  ~AudioOutput();
+  ~AudioOutput() override;
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   /// Opens the sound device and starts it; false (with a warning) when there is none.
   bool OpenDevice();
 
-  /// Starts a voice; returns its id for Stop. Samples are interleaved stereo at the clip rate.
-  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop);
-  void Stop(uint64_t voice);
-  void SetPaused(bool paused);
+  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) override;
+  void Stop(uint64_t voice) override;
+  void SetPaused(bool paused) override;
   /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
-  void SetMuted(bool muted);
+  void SetMuted(bool muted) override;
   bool muted() const { return muted_; }
 
   /// Mixes into an interleaved stereo buffer (the device callback; tests call it directly).

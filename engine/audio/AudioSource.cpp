@@ -1,7 +1,6 @@
 #include "engine/audio/AudioSource.h"
 
 #include "engine/app/Engine.h"
-#include "engine/audio/AudioOutput.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 
@@ -19,12 +18,12 @@ void AudioSource::Play() {
   playing_ = true;
   startTime_ = time().time;
   playingLength_ = clip_->length();
-  if (AudioOutput* output = engine().audio()) voice_ = output->Start(clip_->samples(), volume_, loop_);
+  if (SoundDevice* output = engine().audio()) voice_ = output->Start(clip_->samples(), volume_, loop_);
 }
 
 void AudioSource::Stop() {
   if (voice_ && object().scene().hasEngine())
-    if (AudioOutput* output = engine().audio()) output->Stop(voice_);
+    if (SoundDevice* output = engine().audio()) output->Stop(voice_);
   voice_ = 0;
   playing_ = false;
 }

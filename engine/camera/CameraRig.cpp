@@ -16,6 +16,11 @@ Camera* CameraRig::ResolveCamera() const {
   return Camera::main(scene());
 }
 
+Transform& CameraRig::Carrier(Camera& camera) {
+  Transform& own = camera.transform();
+  return own.parent() ? *own.parent() : own;
+}
+
 bool CameraRig::DesiredPosition(Vector3& position) const {
   Camera* cam = ResolveCamera();
   TargetGroup* group = targetGroup.get();
@@ -23,20 +28,42 @@ bool CameraRig::DesiredPosition(Vector3& position) const {
   Vector3 center;
   float radius = 0;
   if (!group->BoundingSphere(center, radius)) return false;
-  // The sphere fits when its radius subtends half of the narrower field of view.
-  float verticalHalf = cam->fieldOfView() * 0.5f * Deg2Rad;
-  float horizontalHalf = std::atan(std::tan(verticalHalf) * cam->aspect());
-  float halfAngle = std::min(verticalHalf, horizontalHalf);
-  float distance = radius * (1 + margin) / std::max(std::sin(halfAngle), 1e-3f);
-  distance = std::max(distance, minimumDistance);
-  position = center - cam->transform().forward() * distance;
+
+  const Transform* held = focus.get();
+  const Vector3 anchor = held ? held->position() : center;
+  const Quaternion turn = cam->transform().rotation();
+  const Quaternion inverse = Quaternion::Inverse(turn);
+  const float tanV = std::tan(cam->fieldOfView() * 0.5f * Deg2Rad);
+  const float tanH = tanV * cam->aspect();
+  // The focus is seen at depth s along the ray through its screen point (0, a): camera-local
+  // (0, a * s, s) with a = the point's height on the unit-depth image plane.
+  const float a = held ? (2 * Clamp01(focusScreenHeight) - 1) * tanV * 0.98f : 0.0f;
+  // A sphere stays inside a frustum side when its centre keeps r * sqrt(1 + tan^2) from that plane.
+  const float growV = std::sqrt(1 + tanV * tanV), growH = std::sqrt(1 + tanH * tanH);
+
+  float depth = minimumDistance;
+  for (const auto& m : group->members) {
+    const Transform* t = m.target.get();
+    if (!t || m.weight <= 0) continue;
+    const Vector3 q = inverse * (t->position() - anchor);
+    const float r = m.radius * (1 + margin);
+    depth = std::max(depth, (std::abs(q.x) + r * growH) / tanH - q.z);
+    depth = std::max(depth, (q.y + r * growV - tanV * q.z) / (tanV - a));
+    depth = std::max(depth, (-q.y + r * growV - tanV * q.z) / (tanV + a));
+  }
+  if (held && focusSize > 0 && minimumFocusShare > 0) {
+    // The screen shows 2 * s * tanV of height at the focus's depth.
+    const float farthest = focusSize / (2 * tanV * minimumFocusShare);
+    depth = std::min(depth, std::max(farthest, minimumDistance));
+  }
+  position = anchor - turn * Vector3{0, a * depth, depth};
   return true;
 }
 
 void CameraRig::Snap() {
   Vector3 target;
   if (Camera* cam = ResolveCamera(); cam && DesiredPosition(target)) {
-    cam->transform().SetPosition(target);
+    Carrier(*cam).SetPosition(target);
     velocity_ = Vector3::zero();
   }
 }
@@ -45,8 +72,8 @@ void CameraRig::LateUpdate() {
   Camera* cam = ResolveCamera();
   Vector3 target;
   if (!cam || !DesiredPosition(target)) return;
-  Vector3 now = cam->transform().position();
-  cam->transform().SetPosition(SmoothDamp(now, target, velocity_, smoothTime, time().deltaTime));
+  Transform& carrier = Carrier(*cam);
+  carrier.SetPosition(SmoothDamp(carrier.position(), target, velocity_, smoothTime, time().deltaTime));
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/data/Asset.h"
 #include "engine/data/JsonFwd.h"
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 
 #include <array>
 #include <cstdint>

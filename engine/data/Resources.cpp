@@ -4,8 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Json.h"
-#include "engine/data/Prefab.h"
-#include "engine/data/SceneFile.h"
 #include "engine/data/TypeRegistry.h"
 
 #include <vector>
@@ -15,6 +13,11 @@ namespace {
 
 std::vector<std::pair<std::string, Resources::Loader>>& Loaders() {
   static std::vector<std::pair<std::string, Resources::Loader>> loaders;
+  return loaders;
+}
+
+std::map<std::string, Resources::JsonLoader, std::less<>>& JsonLoaders() {
+  static std::map<std::string, Resources::JsonLoader, std::less<>> loaders;
   return loaders;
 }
 
@@ -42,11 +45,10 @@ std::shared_ptr<Asset> LoadJsonAsset(const std::filesystem::path& file, const st
   auto json = ParseJson(*text, "Resource " + file.string());
   if (!json) return nullptr;
   std::string type = json->is_object() ? json->value("type", std::string()) : std::string();
-  if (type == "Prefab" || type == "Scene") {
-    auto prefab = std::make_shared<Prefab>();
-    prefab->SetPath(path);
-    LoadObjects(prefab->templateScene(), *json, &resources, file.string());
-    return prefab;
+  if (auto loader = JsonLoaders().find(type); loader != JsonLoaders().end()) {
+    std::shared_ptr<Asset> asset = loader->second(*json, file, resources);
+    if (asset) asset->SetPath(path);
+    return asset;
   }
   std::unique_ptr<Object> created = TypeRegistry::Create(type);
   auto* asset = dynamic_cast<Asset*>(created.get());
@@ -82,6 +84,10 @@ bool Resources::IsSafePath(std::string_view path) {
 
 void Resources::RegisterLoader(const std::string& extension, Loader loader) {
   Loaders().emplace_back(extension, std::move(loader));
+}
+
+void Resources::RegisterJsonLoader(const std::string& type, JsonLoader loader) {
+  JsonLoaders()[type] = std::move(loader);
 }
 
 std::optional<std::filesystem::path> Resources::FindFile(std::string_view path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/data/Asset.h"
+#include "engine/data/JsonFwd.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,7 +14,6 @@
 namespace engine {
 
 class Engine;
-class Prefab;
 
 /// Loads read-only assets by path below the resource root and caches them by path.
 /// A path has no extension; JSON files hold data assets, prefabs and scenes, and other
@@ -30,6 +30,11 @@ class Resources {
   static bool IsSafePath(std::string_view path);
   /// Registers how files with this extension (".wav") load; JSON is built in.
   static void RegisterLoader(const std::string& extension, Loader loader);
+  using JsonLoader = std::function<std::shared_ptr<Asset>(const Json& json, const std::filesystem::path& file,
+                                                          Resources& resources)>;
+  /// Registers how JSON files of this "type" load when they hold more than fields
+  /// (prefabs and scenes hold a hierarchy, see engine/scene/Prefab.cpp).
+  static void RegisterJsonLoader(const std::string& type, JsonLoader loader);
 
   /// The asset at `path`, or null: a refused path and a missing or damaged file are warned about.
   std::shared_ptr<Asset> LoadAsset(std::string_view path);

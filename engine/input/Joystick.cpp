@@ -57,11 +57,14 @@ bool Joystick::LocalPoint(const PointerEventData& eventData, Vector2& local) con
 }
 
 void Joystick::OnPointerDown(PointerEventData& eventData) {
-  pressed_ = true;
-  steeredByKeys_ = false;
   if (floating) {
     Vector2 local;
     if (!LocalPoint(eventData, local)) return;
+    auto* rect = dynamic_cast<const RectTransform*>(&transform());
+    const Rect area = rect->rect();
+    if (local.y > area.y + area.height * Clamp01(pressAreaTop)) return;
+    pressed_ = true;
+    steeredByKeys_ = false;
     ringCentre_ = local;
     if (RectTransform* r = ring.get()) {
       // The ring is placed by its pivot in the stick's local space.
@@ -69,11 +72,15 @@ void Joystick::OnPointerDown(PointerEventData& eventData) {
       r->SetLocalPosition({local.x, local.y, old.z});
     }
     ShowRing(1);
+  } else {
+    pressed_ = true;
+    steeredByKeys_ = false;
   }
   OnDrag(eventData);
 }
 
 void Joystick::OnDrag(PointerEventData& eventData) {
+  if (floating && !pressed_) return;
   auto* rect = dynamic_cast<const RectTransform*>(&transform());
   const float radius = Radius();
   if (!rect || !(radius > 0)) return;
@@ -85,6 +92,7 @@ void Joystick::OnDrag(PointerEventData& eventData) {
 }
 
 void Joystick::OnPointerUp(PointerEventData&) {
+  if (floating && !pressed_) return;
   pressed_ = false;
   SetValues(0, 0);
 }

@@ -16,8 +16,9 @@ namespace engine {
 /// radius (half the smaller side) and clamped to length 1; releasing centres it.
 ///
 /// A floating stick's rectangle is instead the area that takes presses (the lower screen, say):
-/// a press anywhere in it puts the ring (`ring`, radius `floatingRadius` canvas units) under the
-/// pointer, the stick reads the drag from there, and the ring fades out after the release.
+/// a press anywhere in it (below `pressAreaTop`, a share of its height) puts the ring (`ring`,
+/// radius `floatingRadius` canvas units) under the pointer, the stick reads the drag from there, and
+/// the ring fades out after the release. It may share its element with other pointer handlers.
 ///
 /// With `keyboard` on, held keys steer through the same values while no pointer holds the stick:
 /// W A S D, and the arrow keys in builds without the development keys (which claim the arrows).
@@ -39,6 +40,7 @@ class Joystick : public Component, public IPointerDownHandler, public IPointerUp
     v("floating", floating);
     v("floatingRadius", floatingRadius);
     v("ring", ring);
+    v("pressAreaTop", pressAreaTop);
     v("keyboard", keyboard);
   }
 
@@ -70,6 +72,8 @@ class Joystick : public Component, public IPointerDownHandler, public IPointerUp
   float floatingRadius = 150;
   /// The floating ring (a child of the stick's element, parent of the knob); shown while pressed.
   Ref<RectTransform> ring;
+  /// 0..1 of the element's height from its bottom; a floating stick takes presses below it.
+  float pressAreaTop = 1;
   bool keyboard = false;
 
   /// 0..1: how much of the floating ring shows (1 while pressed, then fading out).

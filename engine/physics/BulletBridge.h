@@ -78,6 +78,12 @@ JointKind KindOf(Joint& joint);
 struct WorldState;
 struct BodyState;
 
+// Bounds of a sound body. Nothing in the game comes near them; past them a body is blowing up and
+// would carry its numbers through its joints and contacts into its neighbours.
+constexpr float kMaxSpeed = 1e4f;     // metres per second
+constexpr float kMaxSpin = 1e4f;      // radians per second
+constexpr float kMaxDistance = 1e6f;  // metres from the origin
+
 enum class ObjectKind : int { Body = 1, ColliderObject = 2 };
 
 struct ColliderState {
@@ -85,6 +91,7 @@ struct ColliderState {
   WorldState* world = nullptr;
   uint64_t serial = 0;
   BodyState* owner = nullptr;                 // the body it moves with; null when static
+  uint64_t ownerSerial = 0;                   // serial of the body it was built for, 0 for none
   std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
   std::unique_ptr<btCompoundShape> holder;    // for a collider on its own collision object
   std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
@@ -123,6 +130,14 @@ struct BodyState {
   int depth = 0;
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
+  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+  bool warnedUnsound = false;
+
+  /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
+  /// gathered for the next step of `stepSeconds`.
+  bool Sound(bool withPending, float stepSeconds) const;
+  /// Back to the last sound pose, at rest, with one warning naming the body.
+  void PutBack();
 
   /// World pose of the body's object, from Bullet.
   Vector3 ObjectPosition() const;

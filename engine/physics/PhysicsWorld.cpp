@@ -88,6 +88,12 @@ void PhysicsWorld::FixedStep(float stepSeconds) {
 double PhysicsWorld::bulletSeconds() const { return state_->bulletSeconds; }
 
 size_t PhysicsWorld::bodyCount() const { return state_->bodies.size(); }
+std::vector<const RigidBody*> PhysicsWorld::bodies() const {
+  std::vector<const RigidBody*> list;
+  list.reserve(state_->bodies.size());
+  for (auto& [serial, body] : state_->bodies) list.push_back(body->body);
+  return list;
+}
 size_t PhysicsWorld::jointCount() const {
   size_t n = 0;
   for (auto& [serial, joint] : state_->joints)
@@ -104,6 +110,15 @@ void PhysicsWorld::Add(RigidBody& body) {
                  body.mass_);
     body.mass_ = 1;
   }
+  // Fields read from a file bypass the setters; what is not finite here would reach Bullet.
+  auto refuse = [&body](const char* field) {
+    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", body.object().HierarchyPath(), field);
+  };
+  if (!IsFinite(body.centerOfMass_)) refuse("centerOfMass"), body.centerOfMass_ = {}, body.automaticCenterOfMass_ = true;
+  if (std::isnan(body.maxAngularVelocity_)) refuse("maxAngularVelocity"), body.maxAngularVelocity_ = 7;
+  if (!IsFinite(body.velocity_) || body.velocity_.magnitude() > kMaxSpeed) refuse("velocity"), body.velocity_ = {};
+  if (!IsFinite(body.angularVelocity_) || body.angularVelocity_.magnitude() > kMaxSpin)
+    refuse("angularVelocity"), body.angularVelocity_ = {};
   WorldState& s = *state_;
   auto state = std::make_unique<BodyState>();
   BodyState& b = *state;
@@ -445,10 +460,9 @@ void WorldState::AssignOwners() {
   topologyDirty = false;
   for (auto& [serial, c] : colliders) {
     BodyState* owner = FindLiveBody(*c->collider);
-    if (owner == c->owner && c->built) continue;
+    if ((owner ? owner->serial : 0) == c->ownerSerial && c->built) continue;
     DetachCollider(*c);
-    c->owner = owner;
-    BuildCollider(*c);
+    BuildCollider(*c, owner);
   }
 }
 
@@ -468,8 +482,9 @@ void WorldState::DetachCollider(ColliderState& c) {
   c.built = false;
 }
 
-void WorldState::BuildCollider(ColliderState& c) {
+void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   Collider& col = *c.collider;
+  c.ownerSerial = owner ? owner->serial : 0;
   ReadColliderBytes(col, c.builtFrom);
   Vector3 scale = AbsScale(col.transform().lossyScale());
   c.built = true;
@@ -478,8 +493,9 @@ void WorldState::BuildCollider(ColliderState& c) {
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
                  col.TypeName(), col.object().HierarchyPath());
-    return;
+    return;  // owned by no body: only a collider listed on its body may point at it
   }
+  c.owner = owner;
   constexpr float kMin = 0.0005f;
   switch (col.shape()) {
     case Collider::Shape::Box: {
@@ -545,12 +561,10 @@ void WorldState::CheckCollider(ColliderState& c) {
   static thread_local FieldBytes now;
   ReadColliderBytes(*c.collider, now);
   if (now == c.builtFrom) return;
-  BodyState* owner = c.owner;
   bool wasTrigger = c.trigger;
   DetachCollider(c);
   if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
-  c.owner = owner;
-  BuildCollider(c);
+  BuildCollider(c, FindLiveBody(*c.collider));
 }
 
 void WorldState::ForgetPairs(uint64_t serial) {
@@ -639,6 +653,7 @@ void WorldState::RebuildBody(BodyState& b) {
   btTransform pose = ToBt(bodyPosition, bodyRotation) * btTransform(btQuaternion::getIdentity(), b.comOffset);
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
+  b.lastSoundPose = pose;
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
   b.Saw(body.transform());
@@ -878,6 +893,8 @@ void WorldState::SyncIn() {
       b.hasMovePosition = b.hasMoveRotation = false;
       b.rb->activate(true);
     }
+    // What would blow up in this step is stopped before the solver hands it to the neighbours.
+    if (!b.Sound(true, stepSeconds)) b.PutBack();
     b.preStepVelocity = b.rb->getLinearVelocity();
     b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
@@ -907,6 +924,10 @@ void WorldState::Step(float dt) {
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
+    if (b->Sound(false, dt))
+      b->lastSoundPose = b->rb->getWorldTransform();
+    else
+      b->PutBack();
   }
 }
 
@@ -1082,6 +1103,12 @@ void WorldState::BreakJoints() {
 
 // ---- BodyState -------------------------------------------------------------------------------
 
+namespace {
+bool Within(const btVector3& v, float bound) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && v.length2() <= bound * bound;
+}
+}  // namespace
+
 Vector3 BodyState::ObjectPosition() const {
   const btTransform& t = rb->getWorldTransform();
   return FromBt(t.getOrigin() - t.getBasis() * comOffset);
@@ -1099,12 +1126,42 @@ void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity
   btTransform pose = ToBt(position, rotation) * btTransform(btQuaternion::getIdentity(), comOffset);
   rb->setWorldTransform(pose);
   rb->setInterpolationWorldTransform(pose);
+  if (Within(pose.getOrigin(), kMaxDistance)) lastSoundPose = pose;
   if (!keepVelocity) {
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
   }
   if (inWorld) world->world->updateSingleAabb(rb.get());
   rb->activate(true);
+}
+
+bool BodyState::Sound(bool withPending, float stepSeconds) const {
+  const btTransform& t = rb->getWorldTransform();
+  const btMatrix3x3& basis = t.getBasis();
+  if (!Within(t.getOrigin(), kMaxDistance) || !Within(basis[0], 2) || !Within(basis[1], 2) || !Within(basis[2], 2))
+    return false;
+  btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+  if (withPending) {
+    v += rb->getTotalForce() * (rb->getInvMass() * stepSeconds);
+    w += rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * stepSeconds;
+  }
+  return Within(v, kMaxSpeed) && Within(w, kMaxSpin);
+}
+
+void BodyState::PutBack() {
+  if (!warnedUnsound)
+    Log::Warning("[PhysicsWorld] {0}: its motion stopped being finite; put back at rest where it last was sound",
+                 body->object().HierarchyPath());
+  warnedUnsound = true;
+  rb->setWorldTransform(lastSoundPose);
+  rb->setInterpolationWorldTransform(lastSoundPose);
+  rb->setLinearVelocity(btVector3(0, 0, 0));
+  rb->setAngularVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  rb->clearForces();
+  if (rb->getActivationState() == DISABLE_SIMULATION) rb->forceActivationState(ACTIVE_TAG);
+  if (inWorld) world->world->updateSingleAabb(rb.get());
 }
 
 void BodyState::PushMass() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -40,6 +41,8 @@ class PhysicsWorld : public SceneSystem {
   double bulletSeconds() const;
 
   size_t bodyCount() const;
+  /// Every body registered with the world, in creation order (the same in every run).
+  std::vector<const RigidBody*> bodies() const;
   size_t jointCount() const;
 
   /// Engine side of the components: they register while live.

@@ -16,15 +16,34 @@ using namespace physics_detail;
 
 NG_REGISTER(RigidBody)
 
-namespace {
-
-// Values from game code are checked where they enter: a NaN must never reach Bullet.
-bool Finite(const RigidBody& body, bool finite, const char* what) {
-  if (!finite) Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", body.object().HierarchyPath(), what);
+// Values from game code are checked where they enter: a NaN must never reach Bullet. One warning per
+// body, so a fault repeated every frame does not flood the log.
+bool RigidBody::Finite(bool finite, const char* what) {
+  if (!finite && !warnedNonFinite_)
+    Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", object().HierarchyPath(), what);
+  if (!finite) warnedNonFinite_ = true;
   return finite;
 }
 
+namespace {
+bool Within(Vector3 v, float bound) { return IsFinite(v) && v.sqrMagnitude() <= bound * bound; }
+
+// How a push changes the velocity (or, with the inverse inertia, the spin) in the next step.
+btVector3 Change(const btVector3& push, ForceMode mode, float inverseMass, float step) {
+  switch (mode) {
+    case ForceMode::Force: return push * (inverseMass * step);
+    case ForceMode::Acceleration: return push * step;
+    case ForceMode::Impulse: return push * inverseMass;
+    case ForceMode::VelocityChange: break;
+  }
+  return push;
+}
 }  // namespace
+
+// Finite but huge motion blows the body up in the next step just as a NaN would.
+bool RigidBody::SoundMotion(Vector3 velocity, Vector3 spin, const char* what) {
+  return Finite(Within(velocity, kMaxSpeed) && Within(spin, kMaxSpin), what);
+}
 
 RigidBody::RigidBody() = default;
 RigidBody::~RigidBody() = default;
@@ -48,13 +67,13 @@ void RigidBody::SetMass(float kilograms) {
 }
 
 void RigidBody::SetDrag(float perSecond) {
-  if (!Finite(*this, std::isfinite(perSecond), "a drag")) return;
+  if (!Finite(std::isfinite(perSecond), "a drag")) return;
   drag_ = std::max(perSecond, 0.0f);
   if (live_) live_->PushMaterial();
 }
 
 void RigidBody::SetAngularDrag(float perSecond) {
-  if (!Finite(*this, std::isfinite(perSecond), "an angular drag")) return;
+  if (!Finite(std::isfinite(perSecond), "an angular drag")) return;
   angularDrag_ = std::max(perSecond, 0.0f);
   if (live_) live_->PushMaterial();
 }
@@ -88,7 +107,7 @@ Vector3 RigidBody::centerOfMass() const {
 }
 
 void RigidBody::SetCenterOfMass(Vector3 local) {
-  if (!Finite(*this, IsFinite(local), "a centre of mass")) return;
+  if (!Finite(IsFinite(local), "a centre of mass")) return;
   centerOfMass_ = local;
   automaticCenterOfMass_ = false;
   if (live_) live_->shapeDirty = true;
@@ -106,7 +125,7 @@ Vector3 RigidBody::worldCenterOfMass() const {
 }
 
 void RigidBody::SetMaxAngularVelocity(float radiansPerSecond) {
-  if (!Finite(*this, std::isfinite(radiansPerSecond), "a maximum angular velocity")) return;
+  if (!Finite(std::isfinite(radiansPerSecond), "a maximum angular velocity")) return;
   maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
 }
 
@@ -120,7 +139,7 @@ Vector3 RigidBody::position() const { return live_ ? live_->ObjectPosition() : t
 Quaternion RigidBody::rotation() const { return live_ ? live_->ObjectRotation() : transform().rotation(); }
 
 void RigidBody::SetPosition(Vector3 world) {
-  if (!Finite(*this, IsFinite(world), "a position")) return;
+  if (!Finite(Within(world, kMaxDistance), "a position")) return;
   if (!live_) {
     transform().SetPosition(world);
     return;
@@ -133,7 +152,7 @@ void RigidBody::SetPosition(Vector3 world) {
 }
 
 void RigidBody::SetRotation(Quaternion world) {
-  if (!Finite(*this, IsFinite(world), "a rotation")) return;
+  if (!Finite(IsFinite(world), "a rotation")) return;
   world = world.normalized();
   if (!live_) {
     transform().SetRotation(world);
@@ -149,7 +168,7 @@ void RigidBody::SetRotation(Quaternion world) {
 Vector3 RigidBody::velocity() const { return live_ ? FromBt(live_->rb->getLinearVelocity()) : velocity_; }
 
 void RigidBody::SetVelocity(Vector3 v) {
-  if (!Finite(*this, IsFinite(v), "a velocity")) return;
+  if (!SoundMotion(v, {}, "a velocity")) return;
   velocity_ = v;
   if (live_) {
     live_->rb->setLinearVelocity(ToBt(v));
@@ -162,7 +181,7 @@ Vector3 RigidBody::angularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(Vector3 w) {
-  if (!Finite(*this, IsFinite(w), "an angular velocity")) return;
+  if (!SoundMotion({}, w, "an angular velocity")) return;
   angularVelocity_ = w;
   if (live_) {
     live_->rb->setAngularVelocity(ToBt(w));
@@ -176,10 +195,12 @@ Vector3 RigidBody::GetPointVelocity(Vector3 worldPoint) const {
 }
 
 void RigidBody::AddForce(Vector3 force, ForceMode mode) {
-  if (!Finite(*this, IsFinite(force), "a force")) return;
+  if (!Finite(IsFinite(force), "a force")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 f = ToBt(force);
+  btVector3 v = rb.getLinearVelocity() + Change(f, mode, rb.getInvMass(), live_->world->stepSeconds);
+  if (!SoundMotion(FromBt(v), {}, "a force")) return;
   switch (mode) {
     case ForceMode::Force: rb.applyCentralForce(f); break;
     case ForceMode::Acceleration: rb.applyCentralForce(f * mass_); break;
@@ -190,10 +211,13 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (!Finite(*this, IsFinite(torque), "a torque")) return;
+  if (!Finite(IsFinite(torque), "a torque")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 t = ToBt(torque);
+  btVector3 turn = mode == ForceMode::Force || mode == ForceMode::Impulse ? rb.getInvInertiaTensorWorld() * t : t;
+  btVector3 w = rb.getAngularVelocity() + Change(turn, mode, 1, live_->world->stepSeconds);
+  if (!SoundMotion({}, FromBt(w), "a torque")) return;
   switch (mode) {
     case ForceMode::Force: rb.applyTorque(t); break;
     case ForceMode::Acceleration: {
@@ -209,11 +233,19 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
-  if (!Finite(*this, IsFinite(force) && IsFinite(worldPosition), "a force or its point")) return;
+  if (!Finite(IsFinite(force) && IsFinite(worldPosition), "a force or its point")) return;
   if (!live_ || isKinematic_) return;
   btRigidBody& rb = *live_->rb;
   btVector3 r = ToBt(worldPosition) - rb.getCenterOfMassPosition();
   btVector3 f = ToBt(force);
+  float step = live_->world->stepSeconds;
+  // As a plain force or impulse, the way it is applied below.
+  bool massScaled = mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange;
+  ForceMode as = mode == ForceMode::Force || mode == ForceMode::Acceleration ? ForceMode::Force : ForceMode::Impulse;
+  btVector3 push = massScaled ? f * mass_ : f;
+  btVector3 v = rb.getLinearVelocity() + Change(push, as, rb.getInvMass(), step);
+  btVector3 w = rb.getAngularVelocity() + Change(rb.getInvInertiaTensorWorld() * r.cross(push), as, 1, step);
+  if (!SoundMotion(FromBt(v), FromBt(w), "a force")) return;
   switch (mode) {
     case ForceMode::Force: rb.applyForce(f, r); break;
     case ForceMode::Acceleration: rb.applyForce(f * mass_, r); break;
@@ -228,7 +260,7 @@ void RigidBody::AddRelativeForce(Vector3 localForce, ForceMode mode) {
 }
 
 void RigidBody::MovePosition(Vector3 world) {
-  if (!Finite(*this, IsFinite(world), "a target position")) return;
+  if (!Finite(Within(world, kMaxDistance), "a target position")) return;
   if (!live_) {
     transform().SetPosition(world);
     return;
@@ -238,7 +270,7 @@ void RigidBody::MovePosition(Vector3 world) {
 }
 
 void RigidBody::MoveRotation(Quaternion world) {
-  if (!Finite(*this, IsFinite(world), "a target rotation")) return;
+  if (!Finite(IsFinite(world), "a target rotation")) return;
   if (!live_) {
     transform().SetRotation(world.normalized());
     return;

@@ -134,8 +134,12 @@ class RigidBody : public Component {
   float maxAngularVelocity_ = 7;
   int constraints_ = RigidbodyConstraints::None;
 
+  bool Finite(bool finite, const char* what);
+  bool SoundMotion(Vector3 velocity, Vector3 spin, const char* what);
+
   // RUN TIME PROPERTIES FOLLOW
   physics_detail::BodyState* live_ = nullptr;  // owned by the scene's PhysicsWorld while enabled
+  bool warnedNonFinite_ = false;
   Vector3 velocity_;                           // kept while not live, pushed on enable
   Vector3 angularVelocity_;
 };

@@ -52,7 +52,8 @@ struct WorldState {
 
   BodyState* FindLiveBody(const Collider& collider) const;
   void AssignOwners();
-  void BuildCollider(ColliderState& c);
+  /// Builds the shape for `owner` (null: static); a refused shape stays out with no owner.
+  void BuildCollider(ColliderState& c, BodyState* owner);
   void DetachCollider(ColliderState& c);
   void RebuildBody(BodyState& b);
   void RemoveBodyFromWorld(BodyState& b);

@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Scene.h"
 
 #include <cmath>
@@ -22,6 +23,12 @@ void Camera::SetFieldOfView(float degrees) {
     return;
   }
   fieldOfView_ = degrees;
+}
+
+void Camera::OnEnabled() { scene().System<RenderSystem>().Add(*this); }
+
+void Camera::OnDisabled() {
+  if (auto* system = scene().FindSystem<RenderSystem>()) system->Remove(*this);
 }
 
 int Camera::pixelWidth() const { return scene().hasEngine() ? engine().screen().width : kDefaultWidth; }

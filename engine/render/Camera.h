@@ -46,6 +46,10 @@ class Camera : public Component {
   float farClipPlane = 1000;
   bool isMain = false;
 
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
  private:
   // CONFIGURATION PROPERTIES FOLLOW
   float fieldOfView_ = 60;

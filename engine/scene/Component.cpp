@@ -1,6 +1,5 @@
 #include "engine/scene/Component.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/data/Fields.h"
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 #include "engine/scene/Routine.h"
 
 #include <functional>

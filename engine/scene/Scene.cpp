@@ -1,6 +1,5 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
 
@@ -14,9 +13,9 @@ const Time& StillTime() {
 }
 }  // namespace
 
-Scene::Scene(Engine* engine, std::string name, bool running)
+Scene::Scene(Engine* engine, std::string name, bool running, const Time* time)
     : engine_(engine),
-      time_(engine ? &engine->time() : &StillTime()),
+      time_(engine && time ? time : &StillTime()),
       name_(std::move(name)),
       running_(running && engine),
       routines_(*time_) {}
@@ -38,7 +37,10 @@ Scene::~Scene() {
   systems_.clear();
 }
 
-Engine& Scene::engine() const { return Deref(engine_); }
+Engine& Scene::engine() const {
+  if (!engine_) throw NullReferenceError("NullReferenceError: the scene \"" + name_ + "\" runs without an engine");
+  return *engine_;
+}
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>();

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class Engine;
+class Engine;  // engine/app: the frame loop that runs the scene
 
 /// A per-scene service the loop drives at fixed points of the frame (physics, pointer events, tweens).
 class SceneSystem {
@@ -31,8 +31,9 @@ class SceneSystem {
 /// components; a template or authoring scene only holds data.
 class Scene {
  public:
-  /// `engine` may be null for a scene that never runs (templates, authoring).
-  Scene(Engine* engine, std::string name, bool running);
+  /// `engine` may be null for a scene that never runs (templates, authoring). The scene only
+  /// hands its engine on to components; it reads nothing of it but `time`, the engine's clocks.
+  Scene(Engine* engine, std::string name, bool running, const Time* time = nullptr);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;

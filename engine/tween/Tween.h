@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/tween/Ease.h"
 

@@ -7,10 +7,10 @@ namespace engine {
 
 class Engine;
 class Scene;
+class WorldRenderer;
 
-/// Draws a scene with OpenGL 3.3: primitive meshes, character skins as limbs, colliders
-/// that have no mesh of their own, all lit simply in their material colours; then every
-/// canvas on top (rectangles, sprites, text). Needs a current OpenGL context.
+/// Draws a scene with OpenGL 3.3: the world (see WorldRenderer), then every canvas on top
+/// (rectangles, sprites, text), then what belongs over the interface. Needs a current OpenGL context.
 class SceneRenderer {
  public:
   /// Null (with an error line) when the context lacks what the renderer needs.
@@ -20,6 +20,8 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   void Draw(Engine& engine, int width, int height);
+  /// The world's part, for its figures (draw calls, instances).
+  WorldRenderer& world();
   /// Writes what was drawn last as a PNG file; false (with an error line) when it cannot.
   bool SaveScreenshot(const std::filesystem::path& file, int width, int height);
 

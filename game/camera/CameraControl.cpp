@@ -34,13 +34,27 @@ void CameraControl::UpdateCameraController() {
   engine::Deref(cameraController.get()).FitByMove(forward, 0, 0, 0, 0, points);
 }
 
-void CameraControl::LateUpdate() {
+void CameraControl::Update() {
   if (!cameraController) return;
   UpdateCameraController();
   cameraController->ManualUpdate(time().deltaTime);
 }
 
 void CameraControl::Shake() { ShakeCamera(kShakeSeconds, kShakeStrength, kShakeVibrato); }
+
+void CameraControl::OnDisabled() { EndShake(); }
+
+// The shake is linked to this component and would die with it silently, leaving the camera off centre.
+void CameraControl::OnDestroyed() { EndShake(); }
+
+void CameraControl::EndShake() {
+  if (!shakeTweener || !shakeTweener->active()) return;
+  // Completing writes the camera's position; a camera already gone has nothing to put back.
+  if (mainCamera)
+    shakeTweener->Complete();
+  else
+    shakeTweener->Kill();
+}
 
 void CameraControl::ShakeCamera(float duration, engine::Vector3 strength, int vibrato) {
   if (shakeTweener) shakeTweener->Complete();

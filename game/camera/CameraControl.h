@@ -13,7 +13,9 @@
 namespace NewGame {
 
 /// The camera rig of the game shell: its controller moves this component's transform and reads the
-/// main camera, a child of the rig at local position zero, which the shake jolts.
+/// main camera, a child of the rig at local position zero, which the shake jolts. However a shake
+/// ends (played out, cut short by the next, or its component disabled or destroyed mid-way), the
+/// camera is put back at local position zero.
 class CameraControl : public engine::Component {
   NG_OBJECT(CameraControl, engine::Component)
   template <class V>
@@ -38,11 +40,17 @@ class CameraControl : public engine::Component {
   float stiffness = 1;
 
  protected:
-  void LateUpdate() override;
+  /// Fits and smooths once a frame. In the per-frame update, before the tweens and the late
+  /// updates, so a camera rig that moves this transform later in the frame has the last word.
+  void Update() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
 
  private:
   void ShakeCamera(float duration, engine::Vector3 strength, int vibrato);
   void UpdateCameraController();
+  /// Ends a running shake at once; its completion puts the camera back at zero.
+  void EndShake();
 
   // RUN TIME PROPERTIES FOLLOW
   std::unique_ptr<Vantor::CameraController> cameraController;

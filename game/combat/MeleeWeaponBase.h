@@ -2,7 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/scene/Component.h"
 #include "game/combat/OwnershipType.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/scene/Component.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 #include "engine/ui/PointerHandlers.h"
 
 namespace NewGame {

@@ -2,7 +2,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 #include "engine/scene/Transform.h"
 
 #include <vector>

@@ -11,6 +11,8 @@ import json
 import subprocess
 from pathlib import Path
 
+import looks
+
 ROOT = Path(__file__).resolve().parents[2]
 RES = ROOT / "resources"
 AUTHOR = ROOT / "build" / "dev" / "apps" / "newgame-author"
@@ -347,7 +349,7 @@ def level(index, soldiers, enemy_rider=None):
         {"type": "CombatBot", "circleDistance": 2.5, "circleDegreesPerSecond": 720.0},
     ], objects)]}
     path = RES / "Levels" / f"Combat{index}.json"
-    dump(path, data)
+    dump(path, looks.dress_level(data))
     # The riders' colliders are told to ignore the horses by the rider's own authoring command.
     riders = [f"{root}/Player/Rider"] + ([f"{root}/Enemies/EnemyRider/Rider"] if enemy_rider else [])
     for rider in riders:

@@ -1,7 +1,8 @@
-# Runs the game in a window for a moment and checks that it wrote a PNG screenshot.
-#   cmake -DPROGRAM=... -DDATA=dir -DSHOT=file.png -P ScreenshotCheck.cmake
+# Runs the game in a window for a moment and checks that it wrote a PNG screenshot, of the size
+# asked for when EXPECT_WIDTH and EXPECT_HEIGHT are given (with ARGS such as --width and --height).
+#   cmake -DPROGRAM=... -DDATA=dir -DSHOT=file.png [-DARGS=...] [-DEXPECT_WIDTH=w -DEXPECT_HEIGHT=h] -P ScreenshotCheck.cmake
 file(REMOVE "${SHOT}")
-execute_process(COMMAND ${PROGRAM} --seconds 0.5 --data-dir ${DATA} --screenshot ${SHOT}
+execute_process(COMMAND ${PROGRAM} --seconds 0.5 --data-dir ${DATA} --screenshot ${SHOT} ${ARGS}
   RESULT_VARIABLE code ERROR_VARIABLE err TIMEOUT 120)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "exit code ${code}\n${err}")
@@ -16,4 +17,15 @@ endif()
 file(SIZE "${SHOT}" size)
 if(size LESS 1000)
   message(FATAL_ERROR "the screenshot is suspiciously small (${size} bytes)")
+endif()
+if(DEFINED EXPECT_WIDTH)
+  # The PNG header holds the width and height as big-endian 32-bit numbers at bytes 16 and 20.
+  file(READ "${SHOT}" header OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${header}" 0 8 width_hex)
+  string(SUBSTRING "${header}" 8 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  if(NOT width EQUAL EXPECT_WIDTH OR NOT height EQUAL EXPECT_HEIGHT)
+    message(FATAL_ERROR "the window is ${width} x ${height} pixels, not ${EXPECT_WIDTH} x ${EXPECT_HEIGHT}")
+  endif()
 endif()

@@ -96,4 +96,137 @@ TEST(Replay, ADamagedRecordingIsRefusedWithTheFileAndLineNamed) {
   EXPECT_EQ(engine::InputReplay::Load(file), nullptr);
 }
 
+TEST(Replay, LevelEndsAreStoredWithTheFramesAndReadBackInOrder) {
+  TempDir dir;
+  auto file = dir.path() / "run.jsonl";
+  engine::InputRecorder recorder(file, engine::RecordingHeader{});
+  recorder.AddLevelEnd({1, 10, 0x0123456789abcdefull});
+  recorder.AddLevelEnd({2, 20, 0xfedcba9876543210ull});
+  recorder.Finish();
+  auto replay = engine::InputReplay::Load(file);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_EQ(replay->levelEnds().size(), 2u);
+  EXPECT_EQ(replay->levelEnds()[1].level, 2);
+  EXPECT_EQ(replay->levelEnds()[1].frame, 20);
+  EXPECT_EQ(replay->levelEnds()[1].hash, 0xfedcba9876543210ull);
+  EXPECT_EQ(replay->frameCount(), 0u) << "level-end lines are not frames";
+}
+
+TEST(Replay, TheVerifierNamesTheFirstLevelEndThatDiffersAndItsFrame) {
+  const std::vector<engine::LevelEndCheck> recorded = {{1, 10, 0xaa}, {2, 20, 0xbb}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int64_t, uint64_t>> met;
+    std::string error;  // empty: the replay matches
+  };
+  const std::vector<Case> cases = {
+      {"the same run", {{10, 0xaa}, {20, 0xbb}}, ""},
+      {"a state that drifted", {{10, 0xaa}, {20, 0xbc}},
+       "Level 2 differs from the recording at frame 20: state hash 00000000000000bc, recorded 00000000000000bb"},
+      {"a level that ended later", {{11, 0xaa}}, "Level 1 ended at frame 11 with state hash"},
+      {"a level that never ended", {{10, 0xaa}}, "Level 2 never ended; the recording ended it at frame 20"},
+      {"a level end the recording lacks", {{10, 0xaa}, {20, 0xbb}, {30, 0xcc}},
+       "Level 3 ended at frame 30, but the recording holds only 2 level ends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LevelEndVerifier verifier(recorded);
+    std::optional<std::string> error;
+    for (auto [frame, hash] : c.met)
+      if (!error) error = verifier.Check(frame, hash);
+    if (!error) error = verifier.Finish();
+    if (c.error.empty()) {
+      EXPECT_FALSE(error) << *error;
+      EXPECT_EQ(verifier.matched(), 2);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+}
+
+TEST(Replay, DamagedLevelEndsAndStartDataAreRefusedWithTheFileAndLineNamed) {
+  QuietLog log;
+  TempDir dir;
+  auto file = dir.path() / "bad.jsonl";
+  const std::string header = R"({"version":2,"seed":0,"width":1,"height":1,"headless":true})";
+  for (const std::string& text :
+       {header + "\n{\"t\":0.1}\n{\"levelEnd\":1,\"frame\":1,\"hash\":\"xyz\"}\n",
+        header + "\n{\"t\":0.1}\n{\"levelEnd\":2,\"frame\":1,\"hash\":\"00000000000000aa\"}\n"}) {
+    engine::WriteFileAtomic(file, text);
+    EXPECT_EQ(engine::InputReplay::Load(file), nullptr) << text;
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "bad.jsonl, line 3")) << text;
+  }
+  // Start data may only name files inside the data folder.
+  for (const char* data : {R"({"../escape":"00"})", R"({"a/b":"00"})", R"({"ok":"0g"})", R"({"ok":7})"}) {
+    engine::WriteFileAtomic(file, std::string(R"({"version":2,"seed":0,"width":1,"height":1,"headless":true,"data":)") +
+                                      data + "}\n");
+    EXPECT_EQ(engine::InputReplay::Load(file), nullptr) << data;
+  }
+}
+
+TEST(Replay, AReplayStartsFromTheRecordedStateFilesAndNeverFromAPlayersFolder) {
+  TempDir played;
+  engine::WriteFileAtomic(played.path() / "ngplaydata", std::string("\x01\x02\xff", 3));
+  engine::WriteFileAtomic(played.path() / "preferences.json", std::string("{}\n"));
+  engine::WriteFileAtomic(played.path() / "attribution-outbox.jsonl", std::string("{}\n"));
+  engine::WriteFileAtomic(played.path() / "ngplaydata.tmp12-0", std::string("x"));
+  engine::WriteFileAtomic(played.path() / "huge", std::string(100 * 1024, 'x'));
+  engine::RecordingHeader header;
+  header.data = engine::SnapshotDataFolder(played.path());
+  std::vector<std::string> names;
+  for (auto& [name, bytes] : header.data.items()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"ngplaydata", "preferences.json"}));
+
+  std::filesystem::path temporary;
+  {
+    engine::ReplayDataFolder folder(header, "");
+    temporary = folder.path();
+    EXPECT_EQ(engine::ReadFileText(temporary / "ngplaydata"), std::string("\x01\x02\xff", 3));
+    EXPECT_FALSE(std::filesystem::exists(temporary / "attribution-outbox.jsonl"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(temporary)) << "the temporary folder is removed";
+
+  TempDir empty;
+  engine::ReplayDataFolder given(header, empty.path() / "new");
+  EXPECT_TRUE(std::filesystem::exists(empty.path() / "new" / "preferences.json"));
+  try {
+    engine::ReplayDataFolder refused(header, played.path());
+    ADD_FAILURE() << "a folder with files was taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(played.path().string()), std::string::npos);
+  }
+  EXPECT_EQ(engine::ReadFileText(played.path() / "attribution-outbox.jsonl"), "{}\n") << "nothing was touched";
+}
+
+TEST(Replay, ALongRecordingIsAppendedAndAnEndCutShortByACrashStillPlays) {
+  QuietLog log;
+  TempDir dir;
+  auto file = dir.path() / "run.jsonl";
+  engine::RecordingHeader header;
+  header.seed = 3;
+  {
+    engine::InputRecorder recorder(file, header);
+    RunFrames(std::make_unique<engine::ManualClock>(), nullptr, [&](engine::Engine& e) { recorder.Capture(e); }, 1500,
+              dir.path());
+    // Two saves of 600 frames went in without the end being written.
+    auto replay = engine::InputReplay::Load(file);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->frameCount(), 1200u);
+    recorder.Finish();
+  }
+  auto whole = engine::InputReplay::Load(file);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->frameCount(), 1500u);
+  EXPECT_EQ(whole->header().seed, 3u);
+
+  std::string text = *engine::ReadFileText(file);
+  text.resize(text.size() - 5);  // the last line loses its end
+  engine::WriteFileAtomic(file, text);
+  auto cut = engine::InputReplay::Load(file);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->frameCount(), 1499u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "cut short"));
+}
+
 }  // namespace

@@ -80,6 +80,56 @@ TEST(CameraRig, StartsWithTheGroupAlreadyFramed) {
   EXPECT_TRUE(s.InView({40, 0, 60}, 1));
 }
 
+TEST(CameraRig, HoldsTheFocusLowInTheMiddleAndTheOthersInViewAtEveryScreenShape) {
+  struct Shape {
+    const char* name;
+    float aspect;
+  };
+  for (Shape shape : {Shape{"9:21", 9.0f / 21}, Shape{"9:16", 9.0f / 16}, Shape{"3:4", 0.75f}, Shape{"4:3", 4.0f / 3}}) {
+    RigScene s;
+    s.camera->SetAspect(shape.aspect);
+    auto& player = s.AddMember({0, 1, 0}, 2);
+    s.AddMember({6, 1, 9}, 1);
+    s.AddMember({-5, 1, 4}, 1);
+    s.rig->focus = &player;
+    s.rig->focusScreenHeight = 0.3f;
+    s.t.StepSeconds(4);
+    Vector3 seen = s.camera->WorldToScreenPoint(player.position());
+    EXPECT_NEAR(seen.x / s.camera->pixelWidth(), 0.5f, 0.01f) << shape.name;
+    EXPECT_NEAR(seen.y / s.camera->pixelHeight(), 0.3f, 0.01f) << shape.name;
+    for (auto* m : s.members) EXPECT_TRUE(s.InView(m->position(), 1)) << shape.name;
+  }
+}
+
+TEST(CameraRig, NeverDrawsTheFocusSmallerThanItsShareOfTheScreenEvenIfOthersLeaveTheView) {
+  RigScene s;
+  auto& player = s.AddMember({0, 1, 0}, 2);
+  s.AddMember({60, 0, 80}, 1);  // far beyond what fits with the player that big
+  s.rig->focus = &player;
+  s.rig->focusSize = 3;
+  s.rig->minimumFocusShare = 0.1f;
+  s.t.StepSeconds(4);
+  const Vector3 foot = s.camera->WorldToScreenPoint(player.position());
+  const Vector3 head = s.camera->WorldToScreenPoint(player.position() + s.camera->transform().rotation() * Vector3{0, 3, 0});
+  EXPECT_GE((head.y - foot.y) / s.camera->pixelHeight(), 0.1f - 1e-3f);
+  EXPECT_FALSE(s.InView({60, 0, 80}, 1));
+}
+
+TEST(CameraRig, MovesTheCamerasParentSoTheCamerasOwnOffsetRidesOnTop) {
+  RigScene s;
+  auto& carrier = s.t.scene().CreateObject("Carrier");
+  carrier.transform().SetRotation(s.camera->transform().rotation());
+  s.camera->transform().SetParent(&carrier.transform());
+  s.camera->transform().SetLocalPosition({0.1f, 0, 0});
+  s.camera->transform().SetLocalRotation(engine::Quaternion::identity());
+  s.AddMember({10, 0, 10}, 1);
+  s.t.StepSeconds(4);
+  Vector3 wanted;
+  ASSERT_TRUE(s.rig->DesiredPosition(wanted));
+  EXPECT_LT(engine::Vector3::Distance(carrier.transform().position(), wanted), 1e-2f);
+  EXPECT_EQ(s.camera->transform().localPosition(), (Vector3{0.1f, 0, 0}));
+}
+
 TEST(CameraRig, AnEmptyGroupLeavesTheCameraWhereItIs) {
   RigScene s;
   Vector3 start = s.camera->transform().position();

@@ -1,9 +1,9 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/ObjectLayers.h"
 #include "engine/data/Json.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "tests/engine/scene/Recorder.h"
 #include "tests/support/TestEngine.h"
 

@@ -1,11 +1,12 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/ObjectLayers.h"
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -235,6 +236,108 @@ TEST(PhysicsFiles, ABodyLoadedWithAMassOfZeroWeighsOneKilogramWithAWarning) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "[RigidBody] Crate: a mass of 0 is not above zero; it weighs 1 kg"));
   t.StepFrames(10);
   EXPECT_LT(body->position().y, 0);  // it falls like any other body
+}
+
+// ---- the watchdog: bad numbers stop at the body they were given to ----------------------------
+
+class PhysicsWatchdog : public PhysicsTest {
+ protected:
+  // Five 1 kg links in a row, each held to the one before by a locked joint, the first to the world.
+  std::vector<RigidBody*> Chain() {
+    std::vector<RigidBody*> links;
+    for (int i = 0; i < 5; ++i) {
+      RigidBody& link = Body("Link" + std::to_string(i), {0.6f * i, 4, 0});
+      link.SetUseGravity(false);
+      Box(link.object(), {0.5f, 0.2f, 0.2f});
+      auto& joint = link.object().AddComponent<ConfigurableJoint>();
+      if (!links.empty()) joint.connectedBody = links.back();
+      joint.anchor = {-0.3f, 0, 0};
+      joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+      joint.angularXDrive.positionSpring = joint.angularYZDrive.positionSpring = 20;
+      links.push_back(&link);
+    }
+    return links;
+  }
+  static bool Sound(RigidBody& body) {
+    return IsFinite(body.position()) && IsFinite(body.rotation()) && body.velocity().magnitude() < 50 &&
+           IsFinite(body.transform().position()) && IsFinite(body.transform().rotation());
+  }
+};
+
+TEST_F(PhysicsWatchdog, AnAbsurdPushOrPoseGivenToOneLinkReachesNoOtherBody) {
+  struct Case {
+    const char* what;
+    void (*give)(RigidBody&);
+  };
+  const Case cases[] = {
+      {"an impulse of 1e30", [](RigidBody& b) { b.AddForce({0, 1e30f, 0}, ForceMode::Impulse); }},
+      {"an impulse of the largest float", [](RigidBody& b) { b.AddForce({0, std::numeric_limits<float>::max(), 0}, ForceMode::Impulse); }},
+      {"a force of the largest float", [](RigidBody& b) { b.AddForce({std::numeric_limits<float>::max(), 0, 0}); }},
+      {"a push at a point of 1e30", [](RigidBody& b) { b.AddForceAtPosition({0, 1e30f, 0}, b.position() + Vector3{1, 0, 0}, ForceMode::VelocityChange); }},
+      {"a torque impulse of the largest float", [](RigidBody& b) { b.AddTorque({0, 0, std::numeric_limits<float>::max()}, ForceMode::Impulse); }},
+      {"a velocity of 1e30", [](RigidBody& b) { b.SetVelocity({1e30f, 0, 0}); }},
+      {"a spin of 1e30", [](RigidBody& b) { b.SetAngularVelocity({0, 1e30f, 0}); }},
+      {"a position of 1e30", [](RigidBody& b) { b.SetPosition({1e30f, 0, 0}); }},
+      {"a NaN position on its transform", [](RigidBody& b) { b.transform().SetPosition({std::nanf(""), 0, 0}); }},
+      {"a NaN rotation on its transform", [](RigidBody& b) { b.transform().SetLocalRotation({0, std::nanf(""), 0, 1}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Fresh : PhysicsWatchdog {
+      void TestBody() override {}
+      using PhysicsWatchdog::Chain;
+      using PhysicsTest::t;
+    } f;
+    testing_support::QuietLog log;
+    std::vector<RigidBody*> links = f.Chain();
+    f.t.StepFrames(5);
+    c.give(*links[2]);
+    for (int step = 0; step < 50; ++step) {
+      f.t.StepFrames(1);
+      for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+    }
+    EXPECT_GE(log.Count(LogLevel::Warning), 1);
+    EXPECT_LE(log.Count(LogLevel::Warning), 1) << "one warning, for the link that was given the value";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link2"));
+  }
+}
+
+TEST_F(PhysicsWatchdog, PushesThatPassOneByOneButTogetherWouldBlowUpPutTheBodyBackAtRest) {
+  // Each force gives 500 m/s within a step, within the bound; a thousand of them do not.
+  testing_support::QuietLog log;
+  std::vector<RigidBody*> links = Chain();
+  Steps(5);
+  Vector3 before = links[4]->position();
+  for (int i = 0; i < 1000; ++i) links[4]->AddForce({0, 25000, 0});
+  for (int step = 0; step < 20; ++step) {
+    Steps(1);
+    for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+  }
+  EXPECT_LT((links[4]->position() - before).magnitude(), 0.05f);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link4: its motion stopped being finite"));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST_F(PhysicsWatchdog, AColliderLeftOutForItsSizeBelongsToNoBodyAndStandsAloneOnceTheBodyGoes) {
+  // Nested scales of 1e30 make the part's world size infinite: it is left out. When the body goes
+  // and the sizes become sane, the part must be a plain static box, not a part of the gone body.
+  testing_support::QuietLog log;
+  RigidBody& body = Body("Giant", {0, 3, 0});
+  body.SetUseGravity(false);
+  body.transform().SetLocalScale({1e30f, 1e30f, 1e30f});
+  SceneObject& part = Object("Part", {0, 3, 0}, &body.transform());
+  part.transform().SetLocalScale({1e30f, 1e30f, 1e30f});
+  Box(part, {1, 1, 1});
+  Steps(2);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Giant/Part: size or centre is not finite"));
+  scene().DestroyNow(body);
+  Steps(2);
+  body.transform().SetLocalScale({1, 1, 1});
+  part.transform().SetLocalScale({1, 1, 1});
+  RigidBody& ball = Body("Ball", {0, 6, 0});
+  Ball(ball.object(), 0.25f);
+  Steps(120);
+  EXPECT_NEAR(ball.position().y, 3.75f, 0.05f);  // resting on the part's top face at 3.5
 }
 
 }  // namespace

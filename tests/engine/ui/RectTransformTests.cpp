@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 
 using engine::RectTransform;
 using engine::Vector2;
@@ -125,5 +127,73 @@ TEST(Canvas, FollowsAChangeOfScreenSizeAtTheNextFrame) {
   EXPECT_NEAR(image.transform().position().x, 960, 1e-3f);
   EXPECT_NEAR(image.transform().position().y, 540, 1e-3f);
 }
+
+struct ScreenCase {
+  const char* name;
+  int width, height;
+  float match;  // what the game picks: width for screens taller than 4:5, else height
+  friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CanvasRefit : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(CanvasRefit, KeepsCornerAndEdgeElementsAtTheirEdgesOnEveryScreen) {
+  // Laid out on a 1080 x 1920 screen, then the window changes: elements anchored to a corner
+  // keep their margin (scaled with the canvas) and a stretched element keeps spanning its share.
+  const ScreenCase c = GetParam();
+  UiScene s;
+  auto& scaler = s.canvasObject.AddComponent<engine::CanvasScaler>();
+  s.t.StepFrames(1);
+  auto place = [&](const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 offset,
+                   Vector2 size) -> engine::RectTransform& {
+    auto& rect = s.t.scene().CreateObject(name, &s.canvasObject.transform()).AddComponent<engine::RectTransform>();
+    rect.SetAnchorMin(anchorMin);
+    rect.SetAnchorMax(anchorMax);
+    rect.SetPivot(pivot);
+    rect.SetSizeDelta(size);
+    rect.SetAnchoredPosition(offset);
+    return rect;
+  };
+  auto& topRight = place("Coins", {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {270, 110});
+  auto& topLeft = place("Retry", {0, 1}, {0, 1}, {0, 1}, {28, -28}, {116, 116});
+  auto& lower = place("StickArea", {0, 0}, {1, 0.6f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+
+  s.t.engine().screen().width = c.width;
+  s.t.engine().screen().height = c.height;
+  scaler.SetMatchWidthOrHeight(c.match);
+  s.t.StepFrames(1);
+
+  const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+  const float scale = c.match == 0 ? w / 1080 : h / 1920;
+  EXPECT_NEAR(s.canvas.scaleFactor(), scale, 1e-4f);
+  const float tolerance = 1e-3f * std::max(w, h);
+  const auto tr = topRight.GetWorldCorners()[2];
+  EXPECT_NEAR(tr.x, w - 20 * scale, tolerance);
+  EXPECT_NEAR(tr.y, h - 30 * scale, tolerance);
+  const auto tl = topLeft.GetWorldCorners()[1];
+  EXPECT_NEAR(tl.x, 28 * scale, tolerance);
+  EXPECT_NEAR(tl.y, h - 28 * scale, tolerance);
+  const auto bottom = lower.GetWorldCorners();
+  EXPECT_NEAR(bottom[0].x, 0, tolerance);
+  EXPECT_NEAR(bottom[0].y, 0, tolerance);
+  EXPECT_NEAR(bottom[2].x, w, tolerance);
+  EXPECT_NEAR(bottom[2].y, 0.6f * h, tolerance);
+  // Both corner elements stay wholly on screen and apart.
+  for (auto* rect : {&topRight, &topLeft})
+    for (const auto& corner : rect->GetWorldCorners()) {
+      EXPECT_GE(corner.x, -tolerance);
+      EXPECT_LE(corner.x, w + tolerance);
+      EXPECT_GE(corner.y, -tolerance);
+      EXPECT_LE(corner.y, h + tolerance);
+    }
+  EXPECT_LT(topLeft.GetWorldCorners()[2].x, topRight.GetWorldCorners()[0].x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasRefit,
+                         ::testing::Values(ScreenCase{"Small916", 360, 640, 0}, ScreenCase{"Tall921", 900, 2100, 0},
+                                           ScreenCase{"Tablet34", 1536, 2048, 1},
+                                           ScreenCase{"Landscape", 1920, 1080, 1},
+                                           ScreenCase{"Large916", 2160, 3840, 0}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

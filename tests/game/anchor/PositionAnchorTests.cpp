@@ -1,7 +1,7 @@
 #include "game/anchor/PositionAnchor.h"
 
 #include "engine/data/Json.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
 #include "tests/support/TestEngine.h"

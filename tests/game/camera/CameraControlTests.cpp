@@ -108,3 +108,35 @@ TEST(CameraControl, DoesNothingEachFrameBeforeInitialize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CameraControl, AShakeCutShortByDisablingOrDestroyingTheControlLeavesTheCameraAtZero) {
+  for (bool destroy : {false, true}) {
+    RigScene s;
+    s.control.Initialize();
+    s.control.Shake();
+    s.t.StepFrames(3);
+    ASSERT_NE(s.cameraObject.transform().localPosition(), Vector3::zero());
+    if (destroy)
+      s.t.scene().Destroy(s.control);
+    else
+      s.control.SetEnabled(false);
+    s.t.StepFrames(1);
+    EXPECT_EQ(s.cameraObject.transform().localPosition(), Vector3::zero()) << (destroy ? "destroyed" : "disabled");
+    s.t.StepSeconds(0.3);
+    EXPECT_EQ(s.cameraObject.transform().localPosition(), Vector3::zero()) << (destroy ? "destroyed" : "disabled");
+  }
+}
+
+TEST(CameraControl, DestroyingTheWholeRigMidShakeIsSafe) {
+  RigScene s;
+  s.control.Initialize();
+  s.control.Shake();
+  s.t.StepFrames(3);
+  s.t.scene().Destroy(s.rig);
+  s.t.StepFrames(3);
+  EXPECT_EQ(s.t.scene().Find("Rig"), nullptr);
+}
+
+}  // namespace

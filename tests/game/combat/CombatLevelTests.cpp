@@ -1,4 +1,4 @@
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
 #include "game/combat/Enemy_Zako.h"

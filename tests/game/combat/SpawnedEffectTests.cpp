@@ -1,6 +1,6 @@
 #include "game/combat/SpawnedEffect.h"
 
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Json.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"

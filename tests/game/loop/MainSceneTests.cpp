@@ -71,7 +71,8 @@ TEST_F(MainScene, ATapOnTheRetryButtonRebuildsTheLevel) {
   NewGame::Level* first = CurrentLevel();
   engine::SceneObject* button = t.scene().Find("Canvas/RetryButton");
   ASSERT_NE(button, nullptr);
-  const engine::Vector3 centre = button->transform().position();
+  const auto corners = engine::EnsureRectTransform(*button).GetWorldCorners();
+  const engine::Vector3 centre = (corners[0] + corners[2]) * 0.5f;
   t.engine().input().PushPointer({0, engine::PointerEvent::Phase::Down, {centre.x, centre.y}});
   t.StepFrames(1);
   EXPECT_EQ(CurrentLevel(), first);
@@ -84,16 +85,23 @@ TEST_F(MainScene, ATapOnTheRetryButtonRebuildsTheLevel) {
 TEST_F(MainScene, ThePooledEffectsReturnToTheirPoolOnceTheyHavePlayed) {
   NewGame::EffectControl* effects = manager->EffectControl();
   ASSERT_NE(effects, nullptr);
-  ASSERT_EQ(effects->transform().childCount(), 20);
+  // Other pools (dust under the hooves) may grow while the level idles; these two stay at ten each.
+  auto instances = [&](const std::string& name) {
+    int count = 0;
+    for (engine::Transform* child : effects->transform().children()) count += child->object().name() == name;
+    return count;
+  };
   for (const char* name : {"HitMagicalStars_Rainbow", "ConfettiEffect"}) {
+    ASSERT_EQ(instances(name), 10) << name;
     engine::SceneObject* shown = effects->SetWorld(name, {0, 1, 0});
     ASSERT_NE(shown, nullptr) << name;
     EXPECT_TRUE(shown->activeSelf());
-    t.StepSeconds(2);
+    // The confetti rains for a few seconds over the level-complete overlay.
+    t.StepSeconds(4);
     EXPECT_FALSE(shown->activeSelf()) << name;
     EXPECT_EQ(effects->SetWorld(name, {}), shown) << name;
+    EXPECT_EQ(instances(name), 10) << name;
   }
-  EXPECT_EQ(effects->transform().childCount(), 20);
 }
 
 }  // namespace

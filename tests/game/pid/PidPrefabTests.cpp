@@ -2,7 +2,7 @@
 
 #include "engine/core/FileIO.h"
 #include "engine/data/AuthoringCommands.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/TestEngine.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/data/AuthoringCommands.h"
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"

@@ -3,7 +3,7 @@
 #include "game/ragdoll/ActiveRagdoll.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "tests/support/TestEngine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "kit/cpitest/AdKeys.h"
 #include "kit/cpitest/AdjustWrapper.h"
 #include "kit/cpitest/CpiTestKit.h"

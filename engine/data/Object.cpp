@@ -1,4 +1,4 @@
-#include "engine/scene/Object.h"
+#include "engine/data/Object.h"
 
 #include <cxxabi.h>
 

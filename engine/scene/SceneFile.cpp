@@ -1,11 +1,11 @@
-#include "engine/data/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 
 #include "engine/core/FileIO.h"
 #include "engine/core/ObjectLayers.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Json.h"
-#include "engine/data/Prefab.h"
+#include "engine/scene/Prefab.h"
 #include "engine/data/Resources.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/PrefabLink.h"

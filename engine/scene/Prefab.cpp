@@ -1,0 +1,33 @@
+#include "engine/scene/Prefab.h"
+
+#include "engine/data/Resources.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/scene/SceneFile.h"
+
+namespace engine {
+
+NG_REGISTER(Prefab)
+
+namespace {
+// Prefab and scene files hold a hierarchy rather than fields: it loads into the template scene.
+const bool kPrefabLoaders = [] {
+  auto load = [](const Json& json, const std::filesystem::path& file, Resources& resources) -> std::shared_ptr<Asset> {
+    auto prefab = std::make_shared<Prefab>();
+    LoadObjects(prefab->templateScene(), json, &resources, file.string());
+    return prefab;
+  };
+  Resources::RegisterJsonLoader("Prefab", load);
+  Resources::RegisterJsonLoader("Scene", load);
+  return true;
+}();
+}  // namespace
+
+Prefab::Prefab() : scene_(std::make_unique<Scene>(nullptr, "Prefab", false)) {}
+Prefab::~Prefab() = default;
+
+SceneObject* Prefab::root() const {
+  auto roots = scene_->RootObjects();
+  return roots.empty() ? nullptr : roots.front();
+}
+
+}  // namespace engine

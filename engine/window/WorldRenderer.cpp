@@ -1,0 +1,746 @@
+#include "engine/window/WorldRenderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr float kTau = 6.2831853f;
+
+struct Vertex {
+  float px, py, pz, nx, ny, nz;
+};
+
+/// What one instance of a mesh carries: the rows of its 3x4 model matrix, its colour, and
+/// (mode, unused...) where mode picks the surface: 0 lit, 1 unlit, 2 soft shadow, 3 lawn.
+struct Instance {
+  float rows[12];
+  float color[4];
+  float params[4];
+};
+
+enum Mode { kLit = 0, kUnlit = 1, kShadow = 2, kLawn = 3 };
+
+/// Mesh kinds: the primitive shapes, then the flat disc the shadows are drawn with.
+constexpr int kDisc = kPrimitiveShapeCount;
+constexpr int kMeshKinds = kPrimitiveShapeCount + 1;
+
+struct Mesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+};
+
+struct Geometry {
+  std::vector<Vertex> vertices;
+  std::vector<unsigned> indices;
+  void Add(Vector3 p, Vector3 n) { vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z}); }
+  unsigned next() const { return static_cast<unsigned>(vertices.size()); }
+};
+
+void Fill(Instance& instance, Vector3 t, Quaternion q, Vector3 s, Color color, float mode) {
+  const Vector3 x = q * Vector3{s.x, 0, 0}, y = q * Vector3{0, s.y, 0}, z = q * Vector3{0, 0, s.z};
+  const float rows[12] = {x.x, y.x, z.x, t.x, x.y, y.y, z.y, t.y, x.z, y.z, z.z, t.z};
+  std::copy(std::begin(rows), std::end(rows), instance.rows);
+  instance.color[0] = color.r;
+  instance.color[1] = color.g;
+  instance.color[2] = color.b;
+  instance.color[3] = color.a;
+  instance.params[0] = mode;
+  instance.params[1] = instance.params[2] = instance.params[3] = 0;
+}
+
+Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Every mesh is one unit across (diameter or edge) and centred on its origin, so a size scales it.
+
+Geometry Cube() {
+  Geometry g;
+  const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (auto& face : n) {
+    Vector3 normal{face[0], face[1], face[2]};
+    Vector3 u = std::abs(normal.y) > 0.5f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+    Vector3 w = Vector3::Cross(normal, u);
+    unsigned base = g.next();
+    for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      g.Add(normal * 0.5f + u * (0.5f * static_cast<float>(a)) + w * (0.5f * static_cast<float>(b)), normal);
+    g.indices.insert(g.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  return g;
+}
+
+/// A sphere, or its upper half standing on a flat cut (the dome) scaled to one unit high.
+Geometry Sphere(bool dome) {
+  Geometry g;
+  const int rings = dome ? 5 : 9, segments = 14;
+  for (int r = 0; r <= rings; ++r) {
+    float phi = (dome ? 0.5f : 1.0f) * kTau * 0.5f * static_cast<float>(r) / static_cast<float>(rings);
+    for (int s = 0; s <= segments; ++s) {
+      float theta = kTau * static_cast<float>(s) / segments;
+      Vector3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+      Vector3 p = n * 0.5f;
+      // The dome is stretched to twice its height; its normals lean to match.
+      if (dome) p = {p.x, n.y - 0.5f, p.z};
+      g.Add(p, dome ? Vector3{n.x, n.y * 0.5f, n.z}.normalized() : n);
+    }
+  }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      unsigned a = static_cast<unsigned>(r * (segments + 1) + s), b = a + segments + 1;
+      g.indices.insert(g.indices.end(), {a, a + 1, b, b, a + 1, b + 1});
+    }
+  if (dome) {
+    unsigned centre = g.next();
+    g.Add({0, -0.5f, 0}, {0, -1, 0});
+    for (int s = 0; s <= segments; ++s) {
+      float theta = kTau * static_cast<float>(s) / segments;
+      g.Add({0.5f * std::cos(theta), -0.5f, 0.5f * std::sin(theta)}, {0, -1, 0});
+    }
+    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s)
+      g.indices.insert(g.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
+  }
+  return g;
+}
+
+/// A closed cylinder (top diameter 1) or cone (top diameter 0), one unit high along y.
+Geometry Round(bool cone) {
+  Geometry g;
+  const int segments = 14;
+  const float top = cone ? 0.0f : 0.5f;
+  // The side leans in by the cone's slope, which tilts its normals up.
+  const float rise = cone ? 0.5f : 0.0f;
+  for (int s = 0; s <= segments; ++s) {
+    float theta = kTau * static_cast<float>(s) / segments;
+    float x = std::cos(theta), z = std::sin(theta);
+    Vector3 n = Vector3{x, rise, z}.normalized();
+    g.Add({x * 0.5f, -0.5f, z * 0.5f}, n);
+    g.Add({x * top, 0.5f, z * top}, n);
+  }
+  for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) {
+    unsigned a = s * 2;
+    g.indices.insert(g.indices.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+  }
+  for (float y : {-0.5f, 0.5f}) {
+    if (cone && y > 0) break;
+    Vector3 n{0, y > 0 ? 1.0f : -1.0f, 0};
+    unsigned centre = g.next();
+    g.Add({0, y, 0}, n);
+    for (int s = 0; s <= segments; ++s) {
+      float theta = kTau * static_cast<float>(s) / segments;
+      g.Add({0.5f * std::cos(theta), y, 0.5f * std::sin(theta)}, n);
+    }
+    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) {
+      if (y > 0)
+        g.indices.insert(g.indices.end(), {centre, centre + 2 + s, centre + 1 + s});
+      else
+        g.indices.insert(g.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
+    }
+  }
+  return g;
+}
+
+/// A flat disc facing up, one unit across.
+Geometry Disc() {
+  Geometry g;
+  const int segments = 16;
+  g.Add({0, 0, 0}, {0, 1, 0});
+  for (int s = 0; s <= segments; ++s) {
+    float theta = kTau * static_cast<float>(s) / segments;
+    g.Add({0.5f * std::cos(theta), 0, 0.5f * std::sin(theta)}, {0, 1, 0});
+  }
+  for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) g.indices.insert(g.indices.end(), {0, s + 2, s + 1});
+  return g;
+}
+
+Mesh Upload(const Geometry& g, GLuint instanceBuffer) {
+  Mesh mesh;
+  glGenVertexArrays(1, &mesh.vao);
+  glBindVertexArray(mesh.vao);
+  glGenBuffers(1, &mesh.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &mesh.ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(unsigned)),
+               g.indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  for (GLuint a = 2; a <= 6; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  mesh.count = static_cast<GLsizei>(g.indices.size());
+  glBindVertexArray(0);
+  return mesh;
+}
+
+GLuint Compile(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    Log::Error(fmt::format("World shader does not compile: {}", log));
+  }
+  return shader;
+}
+
+GLuint Program(const char* vertex, const char* fragment) {
+  GLuint program = glCreateProgram();
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  return ok ? program : 0;
+}
+
+const char* kWorldVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec4 row0;
+layout(location = 3) in vec4 row1;
+layout(location = 4) in vec4 row2;
+layout(location = 5) in vec4 color;
+layout(location = 6) in vec4 params;
+uniform mat4 viewProjection;
+out vec3 worldPosition;
+out vec3 worldNormal;
+out vec3 localPosition;
+out vec4 tint;
+flat out int mode;
+void main() {
+  mat4 model = transpose(mat4(row0, row1, row2, vec4(0.0, 0.0, 0.0, 1.0)));
+  vec4 world = model * vec4(position, 1.0);
+  worldPosition = world.xyz;
+  // Normals of a scaled shape: the inverse transpose of the model's upper 3x3.
+  worldNormal = transpose(inverse(mat3(model))) * normal;
+  localPosition = position;
+  tint = color;
+  mode = int(params.x + 0.5);
+  gl_Position = viewProjection * world;
+})";
+
+const char* kWorldFragment = R"(#version 330 core
+in vec3 worldPosition;
+in vec3 worldNormal;
+in vec3 localPosition;
+in vec4 tint;
+flat in int mode;
+uniform vec3 eye;
+uniform vec3 sunDirection;
+uniform vec3 fogColor;
+uniform vec2 fogRange;
+out vec4 fragColor;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+void main() {
+  if (mode == 2) {
+    // Soft shadow: dark in the middle, gone at the rim.
+    float r = length(localPosition.xz) * 2.0;
+    fragColor = vec4(0.05, 0.08, 0.04, tint.a * (1.0 - smoothstep(0.35, 1.0, r)));
+    return;
+  }
+  vec3 base = tint.rgb;
+  if (mode == 3) {
+    // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
+    vec2 cell = worldPosition.xz / 8.0;
+    float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
+    float tile = step(0.5, fract(cell.x));
+    float speck = Hash(floor(worldPosition.xz * 1.5));
+    base *= 0.92 + 0.1 * stripe + 0.03 * tile + 0.025 * (speck - 0.5);
+  }
+  vec3 lit = base;
+  if (mode != 1) {
+    vec3 n = normalize(worldNormal);
+    float sun = max(dot(n, sunDirection), 0.0);
+    vec3 sky = mix(vec3(0.42, 0.40, 0.38), vec3(0.62, 0.66, 0.74), n.y * 0.5 + 0.5);
+    vec3 toEye = normalize(eye - worldPosition);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
+    lit = base * (sky + vec3(1.0, 0.96, 0.88) * sun * 0.72) + rim;
+  }
+  float fog = clamp((distance(eye, worldPosition) - fogRange.x) / (fogRange.y - fogRange.x), 0.0, 1.0);
+  fragColor = vec4(mix(lit, fogColor, fog * fog), tint.a);
+})";
+
+const char* kRibbonVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 color;
+uniform mat4 viewProjection;
+out vec4 vertexColor;
+void main() {
+  vertexColor = color;
+  gl_Position = viewProjection * vec4(position, 1.0);
+})";
+
+const char* kRibbonFragment = R"(#version 330 core
+in vec4 vertexColor;
+out vec4 fragColor;
+void main() { fragColor = vertexColor; })";
+
+struct RibbonVertex {
+  float x, y, z, r, g, b, a;
+};
+
+/// Column-major view-projection of a camera looking along its +z with y up.
+std::array<float, 16> ViewProjection(Vector3 eye, Quaternion rotation, float fovDegrees, float aspect, float nearPlane,
+                                     float farPlane) {
+  const Quaternion inv = Quaternion::Inverse(rotation);
+  const Vector3 x = inv * Vector3{1, 0, 0}, y = inv * Vector3{0, 1, 0}, z = inv * Vector3{0, 0, 1};
+  const Vector3 t = inv * (eye * -1.0f);
+  // View rows: camera-space x, y, z of a world point.
+  const float view[3][4] = {{x.x, y.x, z.x, t.x}, {x.y, y.y, z.y, t.y}, {x.z, y.z, z.z, t.z}};
+  const float f = 1.0f / std::tan(fovDegrees * 0.5f * Deg2Rad);
+  const float a = (farPlane + nearPlane) / (farPlane - nearPlane), b = -2 * farPlane * nearPlane / (farPlane - nearPlane);
+  std::array<float, 16> m{};
+  for (int c = 0; c < 4; ++c) {
+    m[static_cast<size_t>(c * 4 + 0)] = f / aspect * view[0][c];
+    m[static_cast<size_t>(c * 4 + 1)] = f * view[1][c];
+    // Depth grows with camera-space z (forward); clip w is that z.
+    m[static_cast<size_t>(c * 4 + 2)] = a * view[2][c] + (c == 3 ? b : 0);
+    m[static_cast<size_t>(c * 4 + 3)] = view[2][c];
+  }
+  return m;
+}
+
+}  // namespace
+
+struct WorldRenderer::State {
+  GLuint world = 0, ribbon = 0;
+  GLint viewProjection = -1, eye = -1, sunDirection = -1, fogColor = -1, fogRange = -1;
+  GLint ribbonViewProjection = -1;
+  GLuint instanceBuffer = 0;
+  size_t instanceCapacity = 0;
+  GLuint ribbonVao = 0, ribbonBuffer = 0;
+  size_t ribbonCapacity = 0;
+  std::array<Mesh, kMeshKinds> meshes;
+  // Per mesh kind: solid instances, see-through ones (after the solids), and those over the interface.
+  std::array<std::vector<Instance>, kMeshKinds> solid, blended, overlay;
+  std::vector<Instance> all;
+  std::vector<RibbonVertex> ribbons;
+  // Multisampled target, resolved into the window's framebuffer.
+  GLuint msFramebuffer = 0, msColor = 0, msDepth = 0;
+  int msWidth = 0, msHeight = 0;
+  bool multisample = true;
+  int drawCalls = 0, instances = 0;
+
+  const Color fog{0.70f, 0.80f, 0.72f, 1};
+
+  void Push(std::array<std::vector<Instance>, kMeshKinds>& bucket, int kind, Vector3 t, Quaternion q, Vector3 s,
+            Color color, float mode) {
+    bucket[static_cast<size_t>(kind)].emplace_back();
+    Fill(bucket[static_cast<size_t>(kind)].back(), t, q, s, color, mode);
+  }
+
+  std::array<std::vector<Instance>, kMeshKinds>& BucketFor(Color color) { return color.a < 0.999f ? blended : solid; }
+
+  void PushShape(PrimitiveShape shape, Vector3 center, Quaternion q, Vector3 size, Color color, float mode) {
+    auto& bucket = BucketFor(color);
+    if (shape != PrimitiveShape::Capsule) {
+      Push(bucket, static_cast<int>(shape), center, q, size, color, mode);
+      return;
+    }
+    // A capsule: a cylinder between two balls, so its ends stay round however long it is.
+    const float diameter = std::min(size.x, size.z);
+    const float body = std::max(0.0f, size.y - diameter);
+    const Vector3 axis = q * Vector3{0, body * 0.5f, 0};
+    Push(bucket, static_cast<int>(PrimitiveShape::Cylinder), center, q, {size.x, body, size.z}, color, mode);
+    Push(bucket, static_cast<int>(PrimitiveShape::Sphere), center + axis, q, {size.x, diameter, size.z}, color, mode);
+    Push(bucket, static_cast<int>(PrimitiveShape::Sphere), center - axis, q, {size.x, diameter, size.z}, color, mode);
+  }
+
+  void PushLimb(Vector3 a, Vector3 b, float radius, Color color) {
+    Vector3 axis = b - a;
+    float length = axis.magnitude();
+    if (length < 1e-4f) {
+      PushShape(PrimitiveShape::Sphere, a, Quaternion::identity(), Vector3::one() * (radius * 2), color, kLit);
+      return;
+    }
+    PushShape(PrimitiveShape::Capsule, (a + b) * 0.5f, Quaternion::FromToRotation(Vector3::up(), axis / length),
+              {radius * 2, length + radius * 2, radius * 2}, color, kLit);
+  }
+
+  void PushShadow(Vector3 at, float radius) {
+    // Fainter and wider as the body rises off the ground.
+    const float height = std::max(0.0f, at.y);
+    const float alpha = 0.55f / (1 + height * 0.35f);
+    const float size = radius * 2 * (1 + height * 0.08f);
+    Push(blended, kDisc, {at.x, 0.02f, at.z}, Quaternion::identity(), {size, 1, size}, {0, 0, 0, alpha}, kShadow);
+  }
+
+  void CollectMesh(const MeshRenderer& mesh) {
+    const Transform& t = mesh.transform();
+    const auto& material = mesh.material();
+    const float mode = !material ? kLit
+                       : material->unlit ? kUnlit
+                       : material->pattern == Material::Pattern::Lawn ? kLawn
+                                                                      : kLit;
+    PushShape(mesh.shape, t.TransformPoint(mesh.center), t.rotation(), Vector3::Scale(t.lossyScale(), mesh.size),
+              mesh.color(), mode);
+  }
+
+  void CollectSkin(const SkinnedMeshRenderer& skin) {
+    const auto& material = skin.material();
+    const Color own = skin.color();
+    const bool wholeTint = material && material->tintsWholeModel;
+    if (const Transform* root = skin.rootBone.get(); root && skin.shadowRadius > 0)
+      PushShadow(root->position(), skin.shadowRadius);
+    if (!skin.model) {
+      // No model: a limb from each bone to its parent bone.
+      for (const auto& ref : skin.bones) {
+        const Transform* bone = ref.get();
+        if (!bone || !bone->parent()) continue;
+        const Transform* parent = bone->parent();
+        const bool parentIsBone = std::any_of(skin.bones.begin(), skin.bones.end(),
+                                              [&](const Ref<Transform>& b) { return b.get() == parent; });
+        if (parentIsBone) PushLimb(parent->position(), bone->position(), skin.thickness, own);
+      }
+      return;
+    }
+    const auto& bones = skin.bones;
+    auto boneAt = [&](int index) -> const Transform* {
+      return index >= 0 && static_cast<size_t>(index) < bones.size() ? bones[static_cast<size_t>(index)].get() : nullptr;
+    };
+    bool hasHeading = false;
+    Quaternion heading;
+    if (const Transform *from = boneAt(skin.headingFrom), *to = boneAt(skin.headingTo); from && to) {
+      Vector3 line = to->position() - from->position();
+      line.y = 0;
+      if (line.magnitude() > 1e-4f) {
+        heading = Quaternion::LookRotation(line.normalized());
+        hasHeading = true;
+      }
+    }
+    const float scale = skin.scale;
+    for (const SkinPart& part : skin.model->parts) {
+      const Transform* bone = boneAt(part.bone);
+      if (!bone) continue;
+      const Quaternion frame = hasHeading && !part.ownTurn ? heading : bone->rotation();
+      const Vector3 pivot = bone->position() + frame * (part.position * scale);
+      Color color = part.tinted || wholeTint ? Times(part.color, own) : part.color;
+      color.a = part.color.a;
+      if (part.reach >= 0) {
+        // A part that spans to a missing bone (a rider without a weapon) is left out.
+        const Transform* target = boneAt(part.reach);
+        if (!target) continue;
+        const Quaternion targetFrame = hasHeading && !part.ownTurn ? heading : target->rotation();
+        const Vector3 end = target->position() + targetFrame * (part.reachPoint * scale);
+        const Vector3 gap = end - pivot;
+        const float length = gap.magnitude();
+        if (length < 1e-4f) continue;
+        const Quaternion along = Quaternion::FromToRotation(Vector3::up(), gap / length);
+        PushShape(part.shape, (pivot + end) * 0.5f, along,
+                  {part.size.x * scale, length + (part.shape == PrimitiveShape::Capsule ? part.size.x * scale : 0),
+                   part.size.z * scale},
+                  color, kLit);
+        continue;
+      }
+      Quaternion turn = frame * part.rotation;
+      if (part.swing != 0 && skin.swingAmount != 0) {
+        const float angle = part.swing * skin.swingAmount * std::sin(skin.swingCycle + part.swingPhase * Deg2Rad);
+        turn = turn * Quaternion::AngleAxis(angle, Vector3::right());
+      }
+      PushShape(part.shape, pivot + turn * (part.center * scale), turn, part.size * scale, color, kLit);
+    }
+  }
+
+  void CollectParticles(const ParticleSystem& burst, const Camera& camera, float aspect) {
+    const auto& material = burst.material();
+    const float mode = material && !material->unlit ? kLit : kUnlit;
+    const bool screen = burst.space == ParticleSystem::Space::Screen;
+    const Transform& ct = camera.transform();
+    const float tanV = std::tan(camera.fieldOfView() * 0.5f * Deg2Rad), tanH = tanV * aspect;
+    for (const auto& p : burst.particles()) {
+      if (p.age >= p.life) continue;
+      const float t = p.age / p.life;
+      float size = burst.startSize + (burst.endSize - burst.startSize) * t;
+      Color color = p.color;
+      // The last fifth fades out.
+      color.a *= std::min(1.0f, (1 - t) * 5);
+      Vector3 at = p.position;
+      if (screen) {
+        // Camera-relative: x and y span the view at a depth of a few units.
+        const float depth = 4 + p.position.z * 2;
+        at = ct.position() + ct.rotation() * Vector3{p.position.x * tanH * depth, p.position.y * tanV * depth, depth};
+        size *= depth / 4;
+        Push(overlay, static_cast<int>(burst.shape), at, ct.rotation() * p.rotation,
+             {size, size * 0.12f, size * 0.7f}, color, mode);
+        continue;
+      }
+      Push(BucketFor(color), static_cast<int>(burst.shape), at, p.rotation, Vector3::one() * size, color, mode);
+    }
+  }
+
+  void CollectTrail(const TrailRenderer& trail, Vector3 eyePosition) {
+    const int n = trail.pointCount();
+    if (n < 2) return;
+    const Color c = trail.color();
+    auto side = [&](int i) {
+      const int j = std::min(i + 1, n - 1), k = std::max(i - 1, 0);
+      const Vector3 along = trail.PointAt(k).position - trail.PointAt(j).position;
+      const Vector3 toEye = eyePosition - trail.PointAt(i).position;
+      return Vector3::Cross(along, toEye).normalized();
+    };
+    for (int i = 0; i + 1 < n; ++i) {
+      const float t0 = trail.PointAt(i).age / trail.duration, t1 = trail.PointAt(i + 1).age / trail.duration;
+      const Vector3 p0 = trail.PointAt(i).position, p1 = trail.PointAt(i + 1).position;
+      const Vector3 s0 = side(i) * (trail.width * 0.5f * (1 - t0)), s1 = side(i + 1) * (trail.width * 0.5f * (1 - t1));
+      const float a0 = c.a * (1 - t0), a1 = c.a * (1 - t1);
+      const RibbonVertex v[6] = {{(p0 - s0).x, (p0 - s0).y, (p0 - s0).z, c.r, c.g, c.b, a0},
+                                 {(p0 + s0).x, (p0 + s0).y, (p0 + s0).z, c.r, c.g, c.b, a0},
+                                 {(p1 + s1).x, (p1 + s1).y, (p1 + s1).z, c.r, c.g, c.b, a1},
+                                 {(p0 - s0).x, (p0 - s0).y, (p0 - s0).z, c.r, c.g, c.b, a0},
+                                 {(p1 + s1).x, (p1 + s1).y, (p1 + s1).z, c.r, c.g, c.b, a1},
+                                 {(p1 - s1).x, (p1 - s1).y, (p1 - s1).z, c.r, c.g, c.b, a1}};
+      ribbons.insert(ribbons.end(), std::begin(v), std::end(v));
+    }
+  }
+
+  void Clear() {
+    for (auto* bucket : {&solid, &blended, &overlay})
+      for (auto& list : *bucket) list.clear();
+    ribbons.clear();
+  }
+
+  /// Uploads every list of a bucket set into the one instance buffer and draws each list with one call.
+  void DrawBucket(std::array<std::vector<Instance>, kMeshKinds>& bucket) {
+    all.clear();
+    for (auto& list : bucket) all.insert(all.end(), list.begin(), list.end());
+    if (all.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const size_t bytes = all.size() * sizeof(Instance);
+    if (bytes > instanceCapacity) {
+      instanceCapacity = std::max(bytes, instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), all.data());
+    size_t first = 0;
+    for (size_t kind = 0; kind < bucket.size(); ++kind) {
+      const size_t count = bucket[kind].size();
+      if (count == 0) continue;
+      const Mesh& mesh = meshes[kind];
+      glBindVertexArray(mesh.vao);
+      const size_t base = first * sizeof(Instance);
+      for (GLuint a = 0; a < 5; ++a)
+        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+      ++drawCalls;
+      instances += static_cast<int>(count);
+      first += count;
+    }
+  }
+
+  void DrawRibbons(const std::array<float, 16>& vp) {
+    if (ribbons.empty()) return;
+    glUseProgram(ribbon);
+    glUniformMatrix4fv(ribbonViewProjection, 1, GL_FALSE, vp.data());
+    glBindVertexArray(ribbonVao);
+    glBindBuffer(GL_ARRAY_BUFFER, ribbonBuffer);
+    const size_t bytes = ribbons.size() * sizeof(RibbonVertex);
+    if (bytes > ribbonCapacity) {
+      ribbonCapacity = std::max(bytes, ribbonCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ribbonCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ribbons.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ribbons.size()));
+    ++drawCalls;
+  }
+
+  void UseWorldProgram(const std::array<float, 16>& vp, Vector3 eyePosition) {
+    glUseProgram(world);
+    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp.data());
+    glUniform3f(eye, eyePosition.x, eyePosition.y, eyePosition.z);
+    const Vector3 sun = Vector3{0.35f, 0.85f, -0.4f}.normalized();
+    glUniform3f(sunDirection, sun.x, sun.y, sun.z);
+    glUniform3f(fogColor, fog.r, fog.g, fog.b);
+    glUniform2f(fogRange, 28.0f, 95.0f);
+  }
+
+  /// Binds the multisampled target, made or resized as needed; false when the context has none.
+  bool BindMultisampled(int width, int height) {
+    if (!multisample) return false;
+    if (msFramebuffer && (msWidth != width || msHeight != height)) {
+      glDeleteFramebuffers(1, &msFramebuffer);
+      glDeleteRenderbuffers(1, &msColor);
+      glDeleteRenderbuffers(1, &msDepth);
+      msFramebuffer = 0;
+    }
+    if (!msFramebuffer) {
+      GLint samples = 0;
+      glGetIntegerv(GL_MAX_SAMPLES, &samples);
+      const GLint wanted = std::min<GLint>(4, samples);
+      if (wanted < 2) {
+        multisample = false;
+        return false;
+      }
+      glGenFramebuffers(1, &msFramebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, msFramebuffer);
+      glGenRenderbuffers(1, &msColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_RGBA8, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+      glGenRenderbuffers(1, &msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+      msWidth = width;
+      msHeight = height;
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("No multisampled framebuffer; edges are drawn without smoothing");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        multisample = false;
+        return false;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msFramebuffer);
+    return true;
+  }
+};
+
+std::unique_ptr<WorldRenderer> WorldRenderer::Create() {
+  auto s = std::make_unique<State>();
+  s->world = Program(kWorldVertex, kWorldFragment);
+  s->ribbon = Program(kRibbonVertex, kRibbonFragment);
+  if (!s->world || !s->ribbon) {
+    Log::Error("The world shaders do not link; the world is not drawn");
+    return nullptr;
+  }
+  s->viewProjection = glGetUniformLocation(s->world, "viewProjection");
+  s->eye = glGetUniformLocation(s->world, "eye");
+  s->sunDirection = glGetUniformLocation(s->world, "sunDirection");
+  s->fogColor = glGetUniformLocation(s->world, "fogColor");
+  s->fogRange = glGetUniformLocation(s->world, "fogRange");
+  s->ribbonViewProjection = glGetUniformLocation(s->ribbon, "viewProjection");
+  glGenBuffers(1, &s->instanceBuffer);
+  s->meshes[static_cast<size_t>(PrimitiveShape::Box)] = Upload(Cube(), s->instanceBuffer);
+  s->meshes[static_cast<size_t>(PrimitiveShape::Sphere)] = Upload(Sphere(false), s->instanceBuffer);
+  // Capsules are drawn as a cylinder and two balls; their slot holds a cylinder for completeness.
+  s->meshes[static_cast<size_t>(PrimitiveShape::Capsule)] = Upload(Round(false), s->instanceBuffer);
+  s->meshes[static_cast<size_t>(PrimitiveShape::Cylinder)] = Upload(Round(false), s->instanceBuffer);
+  s->meshes[static_cast<size_t>(PrimitiveShape::Cone)] = Upload(Round(true), s->instanceBuffer);
+  s->meshes[static_cast<size_t>(PrimitiveShape::Dome)] = Upload(Sphere(true), s->instanceBuffer);
+  s->meshes[kDisc] = Upload(Disc(), s->instanceBuffer);
+  glGenVertexArrays(1, &s->ribbonVao);
+  glBindVertexArray(s->ribbonVao);
+  glGenBuffers(1, &s->ribbonBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, s->ribbonBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  return std::unique_ptr<WorldRenderer>(new WorldRenderer(std::move(s)));
+}
+
+WorldRenderer::WorldRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+WorldRenderer::~WorldRenderer() = default;
+
+int WorldRenderer::drawCalls() const { return state_->drawCalls; }
+int WorldRenderer::instances() const { return state_->instances; }
+
+void WorldRenderer::Draw(Engine& engine, int width, int height) {
+  State& s = *state_;
+  s.drawCalls = s.instances = 0;
+  s.Clear();
+  const bool multisampled = s.BindMultisampled(width, height);
+  glViewport(0, 0, width, height);
+  glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  RenderSystem* system = engine.scene().FindSystem<RenderSystem>();
+  Camera* camera = system ? system->mainCamera() : nullptr;
+  if (camera) {
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const Transform& ct = camera->transform();
+    const Vector3 eyePosition = ct.position();
+    const auto vp = ViewProjection(eyePosition, ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
+                                   camera->farClipPlane);
+    for (MeshRenderer* mesh : system->meshes())
+      if (!mesh->destroyPending()) s.CollectMesh(*mesh);
+    for (SkinnedMeshRenderer* skin : system->skins())
+      if (!skin->destroyPending()) s.CollectSkin(*skin);
+    for (ParticleSystem* burst : system->particles())
+      if (!burst->destroyPending()) s.CollectParticles(*burst, *camera, aspect);
+    for (TrailRenderer* trail : system->trails())
+      if (!trail->destroyPending()) s.CollectTrail(*trail, eyePosition);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    s.UseWorldProgram(vp, eyePosition);
+    s.DrawBucket(s.solid);
+    // See-through things over the solid ones, without hiding each other.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    s.DrawBucket(s.blended);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    s.DrawRibbons(vp);
+    glDepthMask(GL_TRUE);
+  }
+  if (multisampled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glBindVertexArray(0);
+}
+
+void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
+  State& s = *state_;
+  bool any = false;
+  for (auto& list : s.overlay) any = any || !list.empty();
+  if (!any) return;
+  RenderSystem* system = engine.scene().FindSystem<RenderSystem>();
+  Camera* camera = system ? system->mainCamera() : nullptr;
+  if (!camera) return;
+  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  const Transform& ct = camera->transform();
+  const auto vp = ViewProjection(ct.position(), ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
+                                 camera->farClipPlane);
+  glViewport(0, 0, width, height);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  s.UseWorldProgram(vp, ct.position());
+  s.DrawBucket(s.overlay);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+namespace engine {
+
+class Engine;
+
+/// Draws the 3D world of a scene with OpenGL 3.3: every renderer in the scene's RenderSystem,
+/// batched by mesh kind into one instanced draw call each, lit by a sun and the sky, fogged into
+/// the distance, with soft shadows under characters, particles and trails, multisampled 4x when the
+/// context allows. A settled frame allocates nothing: the batches keep their capacity.
+class WorldRenderer {
+ public:
+  /// Null (with an error line) when the shaders do not build.
+  static std::unique_ptr<WorldRenderer> Create();
+  ~WorldRenderer();
+  WorldRenderer(const WorldRenderer&) = delete;
+  WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+  /// Draws the world into the current framebuffer (through the multisampled one when it exists).
+  void Draw(Engine& engine, int width, int height);
+  /// Draws what belongs over the interface (screen-space particles such as confetti).
+  void DrawOverlay(Engine& engine, int width, int height);
+
+  /// Draw calls and instances of the last frame, for the drawing benchmark.
+  int drawCalls() const;
+  int instances() const;
+
+ private:
+  struct State;
+  explicit WorldRenderer(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "game/hud/LevelHud.h"
+
+#include "engine/app/Engine.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/loop/CoinBank.h"
+#include "game/effects/EffectControl.h"
+#include "game/ui/UIControl.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace NewGame {
+
+NG_REGISTER(LevelHud)
+
+void LevelHud::Start() {
+  if (coins) {
+    coins->Initialize(-1);
+    coins->UpdateNumber(CoinBank::Total(engine().preferences()));
+  }
+}
+
+void LevelHud::LateUpdate() {
+  if (!gameManager) return;
+  Level* level = gameManager->CurrentLevel();
+  if (!level) return;
+  if (level != watchedLevel.get()) WatchLevel(*level);
+
+  if (levelText) levelText->SetText(fmt::format("LEVEL {}", gameManager->PlayData().levelIndex + 1));
+  if (enemiesText) {
+    const int alive = AliveEnemies();
+    enemiesText->object().SetActive(alive > 0);
+    enemiesText->SetText(fmt::format("{} {} LEFT", alive, alive == 1 ? "ENEMY" : "ENEMIES"));
+  }
+  ShowHealth();
+
+  UIControl* ui = gameManager->UIControl();
+  if (!paid && ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf()) PayReward();
+}
+
+void LevelHud::WatchLevel(Level& level) {
+  watchedLevel = level;
+  player = level.object().GetComponentInChildren<Player>();
+  enemyManager = level.object().GetComponentInChildren<EnemyManager>();
+  maxHealth = player ? std::max(1, static_cast<int>(player->Health())) : 1;
+  reward = 0;
+  paid = false;
+}
+
+engine::Vector3 LevelHud::RiderPosition() const {
+  const Player* rider = player.get();
+  if (!rider) return engine::Vector3::zero();
+  // The anchor travels with horse and rider; the player's own object stays where the level put it.
+  if (const PositionAnchor* anchor = rider->PositionAnchor()) return anchor->transform().position();
+  return rider->transform().position();
+}
+
+int LevelHud::AliveEnemies() const {
+  if (!enemyManager) return 0;
+  int alive = 0;
+  for (const auto& enemy : enemyManager->enemies)
+    if (enemy && !enemy->IsDead()) ++alive;
+  return alive;
+}
+
+void LevelHud::ShowHealth() {
+  if (!healthBar) return;
+  Player* rider = player.get();
+  engine::Camera* camera = engine::Camera::main(scene());
+  bool visible = rider && !rider->IsDead() && camera;
+  if (visible) {
+    const engine::Vector3 over = RiderPosition() + engine::Vector3{0, healthBarHeight, 0};
+    const engine::Vector3 screen = camera->WorldToScreenPoint(over);
+    // Shown only with the rider on screen; held below the top bar.
+    const engine::Screen& size = engine().screen();
+    visible = screen.z > 0 && screen.x >= 0 && screen.x <= size.width && screen.y >= 0 && screen.y <= size.height;
+    healthBar->SetPosition({screen.x, std::min(screen.y, 0.84f * size.height), 0});
+  }
+  healthBar->object().SetActive(visible);
+  if (!visible || !healthFill) return;
+  const float share = std::clamp(static_cast<float>(rider->Health()) / static_cast<float>(maxHealth), 0.0f, 1.0f);
+  healthFill->rectTransform().SetAnchorMax({share, 1});
+  healthFill->SetColor(share > 0.5f    ? engine::Color{0.3f, 0.85f, 0.35f, 1}
+                       : share > 0.25f ? engine::Color{0.98f, 0.78f, 0.2f, 1}
+                                       : engine::Color{0.95f, 0.3f, 0.25f, 1});
+}
+
+void LevelHud::PayReward() {
+  paid = true;
+  // Harder levels hold more enemies; the list keeps the fallen ones.
+  const int enemyCount = enemyManager ? static_cast<int>(enemyManager->enemies.size()) : 0;
+  reward = CoinBank::RewardFor(enemyCount);
+  const int total = CoinBank::Add(engine().preferences(), reward);
+  if (rewardText) rewardText->SetText(fmt::format("+{}", reward));
+
+  const engine::Vector3 from = RiderPosition();
+  if (EffectControl* effects = gameManager->EffectControl())
+    effects->SetWorld("ConfettiEffect", from + engine::Vector3{0, 2, 0});
+  if (!coins) return;
+  if (engine::Camera::main(scene()))
+    StartRoutine(coins->PlayIncreaseAnimation(total, from));
+  else
+    coins->UpdateNumberWithScaleAnimation(total);
+}
+
+}  // namespace NewGame

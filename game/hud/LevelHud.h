@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/combat/EnemyManager.h"
+#include "game/combat/Player.h"
+#include "game/loop/GameManager.h"
+#include "game/ui/ResourceDisplay.h"
+
+namespace NewGame {
+
+/// What a player reads during a level: its number, the enemies left, the rider's health bar over
+/// the rider, and the coin counter; when the level-complete overlay shows, it pays the level's
+/// coins (more for more enemies), counts them up into the counter and sets off the confetti.
+class LevelHud : public engine::Component {
+  NG_OBJECT(LevelHud, engine::Component)
+  template <class V>
+  void Fields(V& v) {
+    Base::Fields(v);
+    v("gameManager", gameManager);
+    v("levelText", levelText);
+    v("enemiesText", enemiesText);
+    v("healthBar", healthBar);
+    v("healthFill", healthFill);
+    v("coins", coins);
+    v("rewardText", rewardText);
+    v("healthBarHeight", healthBarHeight);
+  }
+
+  /// Coins paid for the level in play (0 until it is completed).
+  int lastReward() const { return reward; }
+
+  // CONFIGURATION PROPERTIES FOLLOW
+  engine::Ref<NewGame::GameManager> gameManager;
+  engine::Ref<engine::Text> levelText;
+  engine::Ref<engine::Text> enemiesText;
+  /// The bar's frame, placed over the rider; `healthFill` is its child, anchored to its left edge.
+  engine::Ref<engine::RectTransform> healthBar;
+  engine::Ref<engine::Image> healthFill;
+  engine::Ref<NewGame::ResourceDisplay> coins;
+  /// "+N" on the level-complete overlay.
+  engine::Ref<engine::Text> rewardText;
+  /// World units above the rider's root where the bar sits.
+  float healthBarHeight = 3.0f;
+
+ protected:
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  void WatchLevel(Level& level);
+  void ShowHealth();
+  void PayReward();
+  int AliveEnemies() const;
+  engine::Vector3 RiderPosition() const;
+
+  // RUN TIME PROPERTIES FOLLOW
+  engine::Ref<Level> watchedLevel;
+  engine::Ref<Player> player;
+  engine::Ref<EnemyManager> enemyManager;
+  int maxHealth = 1;
+  int reward = 0;
+  bool paid = false;
+};
+
+}  // namespace NewGame

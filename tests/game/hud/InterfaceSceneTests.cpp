@@ -1,0 +1,244 @@
+#include "engine/core/FileIO.h"
+#include "engine/input/Joystick.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/combat/EnemyManager.h"
+#include "game/effects/SoundControl.h"
+#include "game/hud/LevelHud.h"
+#include "game/loop/CoinBank.h"
+#include "game/loop/GameManager.h"
+#include "game/loop/Level.h"
+#include "game/loop/Main.h"
+#include "game/ui/TutorialHint.h"
+#include "tests/support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using engine::LogLevel;
+using testing_support::QuietLog;
+using testing_support::TestEngine;
+
+namespace {
+
+/// The game's own main scene as a player meets it: what the interface shows and keeps.
+class InterfaceScene : public ::testing::Test {
+ protected:
+  void SetUp() override { Load(); }
+  void Load() {
+    ASSERT_TRUE(t.engine().LoadScene("Scenes/Main"));
+    t.StepFrames(2);
+  }
+  NewGame::Level* CurrentLevel() {
+    for (NewGame::Level* level : t.scene().FindAll<NewGame::Level>())
+      if (!level->object().destroyPending()) return level;
+    return nullptr;
+  }
+  engine::SceneObject& Find(const std::string& path) {
+    engine::SceneObject* object = t.scene().Find(path);
+    if (!object) throw std::runtime_error("no object " + path);
+    return *object;
+  }
+  std::string TextOf(const std::string& path) { return Find(path).GetComponent<engine::Text>()->text(); }
+  std::vector<unsigned char> ProgressBytes() {
+    return engine::ReadFileBytes(t.dataDir() / "ngplaydata").value_or(std::vector<unsigned char>{});
+  }
+
+  QuietLog log;
+  TestEngine t;
+};
+
+TEST_F(InterfaceScene, PlayShowsTheLevelNumberTheEnemiesLeftAndTheRidersHealthBar) {
+  EXPECT_EQ(TextOf("Canvas/LevelText"), "LEVEL 1");
+  auto* enemies = CurrentLevel()->object().GetComponentInChildren<NewGame::EnemyManager>();
+  ASSERT_NE(enemies, nullptr);
+  const size_t count = enemies->enemies.size();
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(TextOf("Canvas/EnemiesText"), std::to_string(count) + (count == 1 ? " ENEMY LEFT" : " ENEMIES LEFT"));
+  EXPECT_TRUE(Find("Canvas/HealthBar").activeSelf());
+  // A full bar at the start: the fill spans the frame.
+  auto& fill = engine::EnsureRectTransform(Find("Canvas/HealthBar/Fill"));
+  EXPECT_FLOAT_EQ(fill.anchorMax().x, 1);
+
+  for (auto& enemy : enemies->enemies) enemy->TakeDamage(100000);
+  t.StepFrames(3);
+  EXPECT_FALSE(Find("Canvas/EnemiesText").activeSelf()) << "no count once none is left";
+}
+
+TEST_F(InterfaceScene, ACompletedLevelPaysItsCoinsWhichSurviveARestartAndLeaveTheProgressFileAlone) {
+  const auto progressBefore = ProgressBytes();
+  ASSERT_FALSE(progressBefore.empty());
+  auto* enemies = CurrentLevel()->object().GetComponentInChildren<NewGame::EnemyManager>();
+  const int reward = NewGame::CoinBank::RewardFor(static_cast<int>(enemies->enemies.size()));
+  EXPECT_GT(NewGame::CoinBank::RewardFor(6), NewGame::CoinBank::RewardFor(1)) << "more enemies, more coins";
+
+  CurrentLevel()->ForceComplete();
+  t.StepSeconds(1.1);  // the level-complete delay
+  ASSERT_TRUE(Find("Canvas/LevelComplete").activeSelf());
+  EXPECT_EQ(NewGame::CoinBank::Total(t.engine().preferences()), reward);
+  EXPECT_EQ(TextOf("Canvas/LevelComplete/Reward"), "+" + std::to_string(reward));
+  t.StepSeconds(1.5);
+  EXPECT_EQ(TextOf("Canvas/Coins/Count"), std::to_string(reward)) << "counted up into the counter";
+  EXPECT_EQ(ProgressBytes(), progressBefore);
+
+  // Closed before the next level starts: the coins are kept, the level is played again.
+  t.Restart();
+  EXPECT_EQ(NewGame::CoinBank::Total(t.engine().preferences()), reward);
+  Load();
+  EXPECT_EQ(TextOf("Canvas/Coins/Count"), std::to_string(reward));
+  EXPECT_EQ(NewGame::Main::GameManager().PlayData().levelIndex, 0);
+  EXPECT_EQ(ProgressBytes(), progressBefore);
+}
+
+TEST(CoinBank, ADamagedOrNegativeEntryCountsAsNoCoinsAndTheTotalNeverOverflows) {
+  TestEngine t;
+  auto& prefs = t.engine().preferences();
+  prefs.SetString(NewGame::CoinBank::kKey, "lots");
+  EXPECT_EQ(NewGame::CoinBank::Total(prefs), 0);
+  prefs.SetInt(NewGame::CoinBank::kKey, -40);
+  EXPECT_EQ(NewGame::CoinBank::Total(prefs), 0);
+  EXPECT_EQ(NewGame::CoinBank::Add(prefs, 15), 15);
+  prefs.SetInt(NewGame::CoinBank::kKey, 2147483600);
+  EXPECT_EQ(NewGame::CoinBank::Add(prefs, 1000), 2147483647);
+}
+
+TEST_F(InterfaceScene, TheFailedOverlaysRetryButtonRebuildsTheLevelAtOnce) {
+  NewGame::Level* failed = CurrentLevel();
+  failed->ForceFailed();
+  t.StepFrames(2);
+  ASSERT_TRUE(Find("Canvas/LevelFailed").activeSelf());
+  EXPECT_EQ(TextOf("Canvas/LevelFailed/Banner/Title"), "LEVEL FAILED");
+  Find("Canvas/LevelFailed/Retry").GetComponent<engine::Button>()->Click();
+  t.StepFrames(2);
+  EXPECT_NE(CurrentLevel(), failed) << "well before the 2 s failed wait";
+  EXPECT_FALSE(Find("Canvas/LevelFailed").activeSelf());
+}
+
+TEST_F(InterfaceScene, WithoutATapTheFailedOverlayStillRetriesAfterItsWait) {
+  NewGame::Level* failed = CurrentLevel();
+  failed->ForceFailed();
+  t.StepSeconds(1.8);
+  EXPECT_EQ(CurrentLevel(), failed);
+  t.StepSeconds(0.4);
+  EXPECT_NE(CurrentLevel(), failed);
+}
+
+TEST_F(InterfaceScene, TheHandDragsOnTheFirstLevelUntilTheFirstTouch) {
+  EXPECT_TRUE(Find("Canvas/Hand").activeSelf());
+  EXPECT_TRUE(Find("Canvas/Hint").activeSelf());
+  EXPECT_EQ(TextOf("Canvas/Hint"), "Drag to ride, circle to swing");
+  const float x = Find("Canvas/Hand").transform().position().x;
+  t.StepSeconds(0.5);
+  EXPECT_NE(Find("Canvas/Hand").transform().position().x, x) << "the drag loop moves it";
+
+  t.engine().input().PushPointer({0, engine::PointerEvent::Phase::Down, {540, 400}});
+  t.StepFrames(1);
+  EXPECT_FALSE(Find("Canvas/Hand").activeSelf());
+  EXPECT_FALSE(Find("Canvas/Hint").activeSelf());
+  // Never again in this run, not even on the same level after a retry.
+  NewGame::Main::GameManager().OnRetryButton();
+  t.StepFrames(3);
+  EXPECT_FALSE(Find("Canvas/Hand").activeSelf());
+}
+
+TEST_F(InterfaceScene, APressInTheLowerScreenSteersAndStillReachesThePointerRelay) {
+  std::vector<engine::Vector3> downs;
+  NewGame::Main::GameManager().OnPointerDownAction = [&](engine::Vector3 p) { downs.push_back(p); };
+  auto* stick = t.scene().FindFirst<engine::Joystick>();
+  ASSERT_NE(stick, nullptr);
+  auto& input = t.engine().input();
+  input.PushPointer({0, engine::PointerEvent::Phase::Down, {800, 300}});
+  t.StepFrames(1);
+  input.PushPointer({0, engine::PointerEvent::Phase::Move, {800 - 200, 300}});
+  t.StepFrames(1);
+  EXPECT_LT(stick->Horizontal(), -0.5f);
+  EXPECT_EQ(downs.size(), 1u);
+}
+
+TEST_F(InterfaceScene, PausingShowsThePausedLayerAndHoldsTheGame) {
+  EXPECT_FALSE(Find("Canvas/Paused").activeSelf());
+  t.engine().SetPaused(true);
+  EXPECT_TRUE(Find("Canvas/Paused").activeSelf());
+  const double time = t.engine().time().time;
+  t.StepSeconds(1);
+  EXPECT_EQ(t.engine().time().time, time);
+  t.engine().SetPaused(false);
+  EXPECT_FALSE(Find("Canvas/Paused").activeSelf());
+}
+
+TEST_F(InterfaceScene, MuteIsToggledByTheKeyAndTheButtonAndKeptInThePreferences) {
+  auto* sound = t.scene().FindFirst<NewGame::SoundControl>();
+  ASSERT_NE(sound, nullptr);
+  ASSERT_FALSE(sound->Muted());
+  t.engine().input().PressKey(engine::Key::M);
+  t.StepFrames(1);
+  EXPECT_TRUE(sound->Muted());
+  auto* icon = Find("Canvas/MuteButton/Icon").GetComponent<engine::Image>();
+  ASSERT_NE(icon->sprite(), nullptr);
+  EXPECT_EQ(icon->sprite()->path(), "Sprites/SpeakerMuted");
+
+  t.Restart();
+  Load();
+  sound = t.scene().FindFirst<NewGame::SoundControl>();
+  EXPECT_TRUE(sound->Muted());
+  Find("Canvas/MuteButton").GetComponent<engine::Button>()->Click();
+  EXPECT_FALSE(sound->Muted());
+  EXPECT_EQ(t.engine().preferences().GetInt(NewGame::SoundControl::kMutedKey, -1), 0);
+}
+
+struct ShapeCase {
+  const char* name;
+  int width, height;
+  friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InterfaceShapes : public InterfaceScene, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(InterfaceShapes, EveryElementStaysOnScreenAndTheTopBarDoesNotOverlap) {
+  const ShapeCase c = GetParam();
+  t.engine().screen().width = c.width;
+  t.engine().screen().height = c.height;
+  t.StepFrames(2);
+  // Show every overlay at once, so their parts are measured too.
+  for (const char* overlay : {"Canvas/LevelComplete", "Canvas/LevelFailed", "Canvas/Paused", "Canvas/Hint"})
+    Find(overlay).SetActive(true);
+  t.StepFrames(1);
+  const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+  const float slack = 0.5f;
+  auto* canvas = Find("Canvas").GetComponent<engine::Canvas>();
+  for (engine::Graphic* graphic : canvas->object().GetComponentsInChildren<engine::Graphic>()) {
+    const std::string& name = graphic->object().name();
+    // The hand moves with its drag and the bar with the rider; both are checked by their owners.
+    if (name == "Hand" || name == "HealthBar" || name == "Fill" || name == "FlyingCoin") continue;
+    for (const auto& p : graphic->rectTransform().GetWorldCorners()) {
+      EXPECT_GE(p.x, -slack) << name;
+      EXPECT_LE(p.x, w + slack) << name;
+      EXPECT_GE(p.y, -slack) << name;
+      EXPECT_LE(p.y, h + slack) << name;
+    }
+  }
+  auto box = [&](const char* path) { return engine::EnsureRectTransform(Find(path)).GetWorldCorners(); };
+  const auto retry = box("Canvas/RetryButton"), mute = box("Canvas/MuteButton"), level = box("Canvas/LevelText"),
+             coins = box("Canvas/Coins");
+  EXPECT_LT(retry[2].x, mute[0].x);
+  EXPECT_LT(mute[2].x, level[0].x);
+  EXPECT_LT(level[2].x, coins[0].x);
+  // The level number keeps a readable size: its line is at least 5 % of the screen's shorter side.
+  EXPECT_GE(level[1].y - level[0].y, 0.05f * std::min(w, h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, InterfaceShapes,
+                         ::testing::Values(ShapeCase{"Phone921", 720, 1680}, ShapeCase{"Phone916", 1080, 1920},
+                                           ShapeCase{"Tablet34", 1536, 2048}, ShapeCase{"Landscape43", 1600, 1200},
+                                           ShapeCase{"Small", 360, 640}, ShapeCase{"Large", 2160, 3840}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,139 @@
+"""The levels' look, applied to each finished level tree: character models on the physics bodies,
+the sides' colours, the dead look, the hammer's head and trail, shadows, the lawn, the props'
+colours and the camera rig's framing. Visual only: bodies, colliders and joints stay as they are.
+
+Objects are found by name: mounted fighters are objects with "Horse" and "Rider" children (and a
+"Hammer" when armed), foot soldiers carry the ragdoll's "Skin", the ground is "Ground", props are
+"Fence*", "Rock*" and "Crate*". The models come from tools/models/make_models.py.
+"""
+
+SOLDIER_SHADOW = 0.55
+HORSE_SHADOW = 1.15
+HORSE_PARTS = ["Chest", "Hip", "Head", "FrontFoot", "BackFoot"]
+PROP_MATERIALS = {"Fence": "Materials/Wood", "Rock": "Materials/Stone", "Crate": "Materials/Wood"}
+# Wide enough that its edge never shows: the fog swallows it first.
+GROUND_SIZE = 400.0
+
+
+def _walk(node, path):
+    yield node, path
+    for child in node["children"]:
+        yield from _walk(child, f"{path}/{child['name']}")
+
+
+def _child(node, name):
+    return next((c for c in node["children"] if c["name"] == name), None)
+
+
+def _component(node, type_name):
+    return next((c for c in node["components"] if c["type"] == type_name), None)
+
+
+def _hide_meshes(node):
+    for c in node["components"]:
+        if c["type"] == "MeshRenderer":
+            c["enabled"] = False
+
+
+def _fighter(node):
+    for type_name in ("Player", "Enemy_Cavalry", "Enemy_Zako"):
+        found = _component(node, type_name)
+        if found:
+            return found
+    return None
+
+
+def _dress_mounted(node, path):
+    horse, rider, hammer = _child(node, "Horse"), _child(node, "Rider"), _child(node, "Hammer")
+    fighter = _fighter(node)
+    enemy = fighter is not None and fighter["type"] != "Player"
+    boss = "Boss" in node["name"]
+    side = "Materials/BossSide" if boss else "Materials/EnemySide" if enemy else "Materials/PlayerSide"
+    scale = 1.3 if boss else 1.0
+
+    bones = [f"{path}/Horse/{name}#Transform" for name in HORSE_PARTS]
+    for part in horse["children"]:
+        _hide_meshes(part)
+    horse["components"] += [
+        {"type": "SkinnedMeshRenderer", "material": side, "rootBone": bones[0], "bones": bones,
+         "model": "Models/Horse", "shadowRadius": HORSE_SHADOW * scale, "headingFrom": 1, "headingTo": 0,
+         "scale": scale},
+        {"type": "GallopLegs", "skin": f"{path}/Horse#SkinnedMeshRenderer", "body": bones[0]},
+    ]
+
+    for part, _ in _walk(rider, ""):
+        _hide_meshes(part)
+    rider_bones = [f"{path}/Rider/Body#Transform", bones[1], bones[0]]
+    if hammer:
+        rider_bones.append(f"{path}/Hammer#Transform")
+    rider["components"].append(
+        {"type": "SkinnedMeshRenderer", "material": side, "rootBone": rider_bones[0], "bones": rider_bones,
+         "model": "Models/BossRider" if boss else "Models/Rider", "headingFrom": 1, "headingTo": 2,
+         "scale": scale})
+    if fighter:
+        fighter["skinnedMeshRenderer"] = f"{path}/Rider#SkinnedMeshRenderer"
+        fighter["deadMaterial"] = "Materials/Fallen"
+
+    if hammer:
+        for part, _ in _walk(hammer, ""):
+            _hide_meshes(part)
+        hammer["components"] += [
+            {"type": "SkinnedMeshRenderer", "rootBone": f"{path}/Hammer#Transform",
+             "bones": [f"{path}/Hammer#Transform"], "model": "Models/Hammer"},
+            {"type": "TrailRenderer", "material": "Materials/Trail", "duration": 0.22, "width": 0.7,
+             "minimumSpeed": 5.0},
+        ]
+        weapon = _component(hammer, "MeleeWeapon_Hammer")
+        if weapon:
+            weapon["hitRagdollEffectPrefab"] = "Prefabs/Effects/HitBurst"
+            weapon["hitEffectPrefab"] = "Prefabs/Effects/ImpactDust"
+
+
+def _dress_soldier(node):
+    fighter = _fighter(node)
+    for part, _ in _walk(node, ""):
+        skin = _child(part, "Skin")
+        renderer = skin and _component(skin, "SkinnedMeshRenderer")
+        if renderer:
+            renderer["material"] = "Materials/EnemySide"
+            renderer["model"] = "Models/Soldier"
+            renderer["shadowRadius"] = SOLDIER_SHADOW
+    if fighter:
+        fighter["deadMaterial"] = "Materials/Fallen"
+
+
+def _dress_camera(node, player_body):
+    rig = _component(node, "CameraRig")
+    if not rig:
+        return
+    rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSize": 3.0, "minimumFocusShare": 0.13,
+                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.45})
+
+
+def dress_level(data):
+    """Dresses a level template (the dict written to resources/Levels) in place."""
+    root = data["objects"][0]
+    base = root["name"]
+    player_body = None
+    for node, path in _walk(root, base):
+        if _child(node, "Horse") and _child(node, "Rider"):
+            _dress_mounted(node, path)
+            if _component(node, "Player"):
+                player_body = f"{path}/Rider/Body#Transform"
+        elif _component(node, "Enemy_Zako"):
+            _dress_soldier(node)
+        if node["name"] == "Ground":
+            for c in node["components"]:
+                if c["type"] == "MeshRenderer":
+                    c["material"] = "Materials/Lawn"
+                    c["size"] = [GROUND_SIZE, c["size"][1], GROUND_SIZE]
+        for prefix, material in PROP_MATERIALS.items():
+            if node["name"].startswith(prefix):
+                for c in node["components"]:
+                    if c["type"] == "MeshRenderer":
+                        c["material"] = material
+    if player_body:
+        for node, _ in _walk(root, base):
+            if node["name"] == "CameraRig":
+                _dress_camera(node, player_body)
+    return data
