@@ -153,10 +153,10 @@ def canvas():
                     size=(460, 100)))
     root.child(text("EnemiesText", "", 52, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
                     pos=(0, -136), size=(640, 64)))
-    # First level of a new player: the hand drags across the bottom of the screen, over a hint line.
+    # First level of a new player: the hand drags across the middle of the screen, under a hint line.
     root.child(image("Hand", "HandDrag", active=False, size=(160, 200)).add("TutorialHand", image="Canvas/Hand#Image",
                tapSprite1="Sprites/HandUp", tapSprite2="Sprites/HandDown", dragSprite="Sprites/HandDrag"))
-    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.035),
+    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.58),
                     size=(1000, 80)))
 
     done = root.child(stretch("LevelComplete", active=False))
