@@ -45,15 +45,6 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(state_->world->getGravity()); }
 
-void PhysicsWorld::SetGravity(Vector3 g) {
-  if (!IsFinite(g)) {
-    Log::Warning("[PhysicsWorld] Scene {0}: ignored a gravity that is not a finite vector", scene_.name());
-    return;
-  }
-  state_->world->setGravity(ToBt(g));
-  for (auto& [serial, body] : state_->bodies) body->PushMaterial();
-}
-
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return state_->LayersTouch(a, b); }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {

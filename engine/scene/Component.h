@@ -50,7 +50,6 @@ class Component : public Object {
   /// Starts a routine owned by this component; it runs until its first wait now.
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(const RoutineHandle& handle);
-  void StopAllRoutines();
 
   // Callbacks.
   virtual void Wake() {}

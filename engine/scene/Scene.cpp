@@ -214,7 +214,6 @@ void Scene::LateUpdate() {
     Component* c = components_[i];
     if (c && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
   }
-  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }
 
 void Scene::NotifyPause(bool paused) {

@@ -23,8 +23,6 @@ class SceneSystem {
   virtual void BeforeUpdate() {}
   /// After routines resume (tweens advance here).
   virtual void AfterRoutines() {}
-  /// After every LateUpdate.
-  virtual void AfterLateUpdate() {}
 };
 
 /// Owns scene objects and runs their callbacks. A running scene wakes its

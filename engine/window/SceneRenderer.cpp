@@ -46,6 +46,8 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
   glBindVertexArray(0);
 }
 
+void SceneRenderer::WaitUntilDrawn() { glFinish(); }
+
 bool SceneRenderer::SaveScreenshot(const std::filesystem::path& file, int width, int height) {
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

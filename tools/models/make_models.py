@@ -103,9 +103,10 @@ def soldier():
     return parts
 
 
-def rider(boss=False):
-    """Bones: 0 the rider's body (its centre), 1 the horse's hip, 2 the horse's chest, 3 the hammer
-    (its head; the grip is 1.25 back along its -x). The rider faces the horse's heading."""
+def rider(boss=False, armed=True):
+    """Bones: 0 the rider's body (its centre), 1 the horse's hip, 2 the horse's chest and, when
+    armed, 3 the hammer (its head; the grip is 1.2 back along its -x). The rider faces the horse's
+    heading."""
     grip = (-1.2, 0, 0)
     parts = [
         part(0, "Box", (0.44, 0.5, 0.3), WHITE, center=(0, 0.06, 0), tinted=True),
@@ -116,11 +117,17 @@ def rider(boss=False):
         part(0, "Sphere", (0.055, 0.055, 0.055), EYE, center=(-0.065, 0.54, 0.14)),
         part(0, "Sphere", (0.055, 0.055, 0.055), EYE, center=(0.065, 0.54, 0.14)),
         part(0, "Box", (0.5, 0.1, 0.34), WHITE, center=(0, 0.27, 0), tinted=True),
-        # The weapon arm reaches the hammer's grip; the other holds the reins.
-        part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(0.26, 0.24, 0), reach=3, reach_point=grip, own_turn=True),
-        part(3, "Sphere", (0.15, 0.15, 0.15), SKIN, position=grip, own_turn=True),
+        # One hand holds the reins.
         part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(-0.26, 0.24, 0), reach=2, reach_point=(-0.1, 0.55, 0.55)),
     ]
+    if armed:
+        # The weapon arm reaches the hammer's grip.
+        parts += [part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(0.26, 0.24, 0), reach=3, reach_point=grip,
+                       own_turn=True),
+                  part(3, "Sphere", (0.15, 0.15, 0.15), SKIN, position=grip, own_turn=True)]
+    else:
+        parts.append(part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(0.26, 0.24, 0), reach=2,
+                          reach_point=(0.1, 0.55, 0.55)))
     # Legs astride: thighs forward and out over the horse's flanks, shins down its sides.
     for side in (-1, 1):
         thigh = qmul(axis_angle((0, 0, 1), -side * 28), axis_angle((1, 0, 0), -70))
@@ -244,7 +251,8 @@ def dump(path, data):
 
 
 def main():
-    models = {"Soldier": soldier(), "Rider": rider(), "BossRider": rider(boss=True), "Horse": horse(),
+    models = {"Soldier": soldier(), "Rider": rider(), "UnarmedRider": rider(armed=False),
+              "BossRider": rider(boss=True), "UnarmedBossRider": rider(boss=True, armed=False), "Horse": horse(),
               "Hammer": hammer()}
     for name, parts in models.items():
         dump(RES / "Models" / f"{name}.json", {"type": "SkinModel", "parts": parts})
