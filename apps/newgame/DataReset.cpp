@@ -11,10 +11,14 @@
 namespace newgame {
 namespace {
 
+bool EndsWith(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
 bool IsOwnName(std::string_view name) {
-  constexpr std::string_view kOutboxSuffix = "-outbox.jsonl";
   if (name == "ngplaydata" || name == "preferences.json") return true;
-  return name.size() > kOutboxSuffix.size() && name.substr(name.size() - kOutboxSuffix.size()) == kOutboxSuffix;
+  // An outbox, and the older lines it moved aside when it reached its bound.
+  return EndsWith(name, "-outbox.jsonl") || EndsWith(name, "-outbox.1.jsonl");
 }
 
 bool IsDigits(std::string_view text) {

@@ -79,8 +79,13 @@ void RigidBody::SetAngularDrag(float perSecond) {
 }
 
 void RigidBody::SetUseGravity(bool use) {
+  bool changed = use != useGravity_;
   useGravity_ = use;
   if (live_) {
+    if (!changed) {  // goals set it every frame; only the wake-up is news
+      live_->rb->activate(true);
+      return;
+    }
     live_->PushMaterial();
     live_->rb->activate(true);
   }

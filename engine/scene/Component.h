@@ -76,6 +76,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
+  uint64_t serial_ = 0;         // creation order in its scene
   bool destroyPending_ = false;
 };
 
