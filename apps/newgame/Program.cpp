@@ -106,7 +106,8 @@ int RunProgram(int argc, char** argv) {
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
              "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
-             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "     window or the screenshot failed, --reset could not remove a file, or --verify found a level\n"
+             "     end that differs from the recording\n"
              "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");

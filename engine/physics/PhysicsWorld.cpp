@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
+#include "engine/physics/BulletAllocator.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -404,6 +405,7 @@ float ClampSwing(float degrees) { return std::clamp(Clean(degrees), -89.0f, 89.0
 }  // namespace
 
 WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : owner(o), scene(sc), settings(st) {
+  InstallBulletAllocator();
   gCompoundChildShapePairCallback = ChildShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
