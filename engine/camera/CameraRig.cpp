@@ -64,6 +64,8 @@ void CameraRig::Snap() {
   Vector3 target;
   if (Camera* cam = ResolveCamera(); cam && DesiredPosition(target)) {
     Carrier(*cam).SetPosition(target);
+    current_ = target;
+    hasCurrent_ = true;
     velocity_ = Vector3::zero();
   }
 }
@@ -73,7 +75,12 @@ void CameraRig::LateUpdate() {
   Vector3 target;
   if (!cam || !DesiredPosition(target)) return;
   Transform& carrier = Carrier(*cam);
-  carrier.SetPosition(SmoothDamp(carrier.position(), target, velocity_, smoothTime, time().deltaTime));
+  // The glide keeps its own position: whatever else nudges the carrier during the frame (the shell's
+  // camera control holding it) neither slows the glide nor lasts past this frame.
+  if (!hasCurrent_) current_ = carrier.position();
+  hasCurrent_ = true;
+  current_ = SmoothDamp(current_, target, velocity_, smoothTime, time().deltaTime);
+  carrier.SetPosition(current_);
 }
 
 }  // namespace engine

@@ -63,6 +63,8 @@ class CameraRig : public Component {
 
   // RUN TIME STATE
   Vector3 velocity_;
+  Vector3 current_;
+  bool hasCurrent_ = false;
 };
 
 }  // namespace engine

@@ -36,6 +36,8 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(const std::filesystem::path
 SceneRenderer::SceneRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SceneRenderer::~SceneRenderer() = default;
 
+void SceneRenderer::Finish() { glFinish(); }
+
 WorldRenderer& SceneRenderer::world() { return *state_->world; }
 
 void SceneRenderer::Draw(Engine& engine, int width, int height) {

@@ -20,6 +20,8 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   void Draw(Engine& engine, int width, int height);
+  /// Waits until everything drawn so far is done (for measuring what drawing costs).
+  void Finish();
   /// The world's part, for its figures (draw calls, instances).
   WorldRenderer& world();
   /// Writes what was drawn last as a PNG file; false (with an error line) when it cannot.

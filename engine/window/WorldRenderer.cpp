@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace engine {
@@ -238,8 +239,11 @@ void main() {
   mat4 model = transpose(mat4(row0, row1, row2, vec4(0.0, 0.0, 0.0, 1.0)));
   vec4 world = model * vec4(position, 1.0);
   worldPosition = world.xyz;
-  // Normals of a scaled shape: the inverse transpose of the model's upper 3x3.
-  worldNormal = transpose(inverse(mat3(model))) * normal;
+  // Normals of a scaled shape: the model is a turn times a scale, whose inverse transpose is the
+  // turn times the inverse scale, so divide by each axis's squared length.
+  mat3 axes = mat3(model);
+  vec3 squared = vec3(dot(axes[0], axes[0]), dot(axes[1], axes[1]), dot(axes[2], axes[2]));
+  worldNormal = axes * (normal / max(squared, vec3(1e-8)));
   localPosition = position;
   tint = color;
   mode = int(params.x + 0.5);
@@ -257,7 +261,6 @@ uniform vec3 sunDirection;
 uniform vec3 fogColor;
 uniform vec2 fogRange;
 out vec4 fragColor;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 void main() {
   if (mode == 2) {
     // Soft shadow: dark in the middle, gone at the rim.
@@ -270,12 +273,14 @@ void main() {
     // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
     vec2 cell = worldPosition.xz / 8.0;
     float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
-    float tile = step(0.5, fract(cell.x));
-    float speck = Hash(floor(worldPosition.xz * 1.5));
-    base *= 0.92 + 0.1 * stripe + 0.03 * tile + 0.025 * (speck - 0.5);
+    float tile = smoothstep(0.46, 0.54, abs(fract(cell.x) - 0.5) * 2.0);
+    base *= 0.88 + 0.14 * stripe + 0.04 * tile;
   }
   vec3 lit = base;
-  if (mode != 1) {
+  if (mode == 3) {
+    // The lawn faces up: its light is the same everywhere.
+    lit = base * (vec3(0.62, 0.66, 0.74) + vec3(1.0, 0.96, 0.88) * max(sunDirection.y, 0.0) * 0.72);
+  } else if (mode != 1) {
     vec3 n = normalize(worldNormal);
     float sun = max(dot(n, sunDirection), 0.0);
     vec3 sky = mix(vec3(0.42, 0.40, 0.38), vec3(0.62, 0.66, 0.74), n.y * 0.5 + 0.5);
@@ -339,13 +344,13 @@ struct WorldRenderer::State {
   size_t ribbonCapacity = 0;
   std::array<Mesh, kMeshKinds> meshes;
   // Per mesh kind: solid instances, see-through ones (after the solids), and those over the interface.
-  std::array<std::vector<Instance>, kMeshKinds> solid, blended, overlay;
+  std::array<std::vector<Instance>, kMeshKinds> solid, ground, blended, overlay;
   std::vector<Instance> all;
   std::vector<RibbonVertex> ribbons;
   // Multisampled target, resolved into the window's framebuffer.
   GLuint msFramebuffer = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  bool multisample = true;
+  bool multisample = std::getenv("NG_NO_MSAA") == nullptr;
   int drawCalls = 0, instances = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
@@ -359,7 +364,8 @@ struct WorldRenderer::State {
   std::array<std::vector<Instance>, kMeshKinds>& BucketFor(Color color) { return color.a < 0.999f ? blended : solid; }
 
   void PushShape(PrimitiveShape shape, Vector3 center, Quaternion q, Vector3 size, Color color, float mode) {
-    auto& bucket = BucketFor(color);
+    // The lawn fills the screen: drawn after the solids, it is shaded only where nothing stands.
+    auto& bucket = mode == kLawn && color.a >= 0.999f ? ground : BucketFor(color);
     if (shape != PrimitiveShape::Capsule) {
       Push(bucket, static_cast<int>(shape), center, q, size, color, mode);
       return;
@@ -521,7 +527,7 @@ struct WorldRenderer::State {
   }
 
   void Clear() {
-    for (auto* bucket : {&solid, &blended, &overlay})
+    for (auto* bucket : {&solid, &ground, &blended, &overlay})
       for (auto& list : *bucket) list.clear();
     ribbons.clear();
   }
@@ -697,6 +703,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     glFrontFace(GL_CW);
     s.UseWorldProgram(vp, eyePosition);
     s.DrawBucket(s.solid);
+    s.DrawBucket(s.ground);
     // See-through things over the solid ones, without hiding each other.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);

@@ -20,8 +20,11 @@ void HitFeedback::Update() {
     effectLeft -= time().unscaledDeltaTime;
     if (effectLeft <= 0) EndTimeEffect();
   }
-  WatchLevel();
 }
+
+// After every update and routine: the last enemy's fall completes the level in the same frame, and
+// the level may be destroyed at that frame's end.
+void HitFeedback::LateUpdate() { WatchLevel(); }
 
 void HitFeedback::WatchLevel() {
   if (!manager) {

@@ -47,6 +47,7 @@ class HitFeedback : public engine::Component {
  protected:
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDisabled() override;
   void OnPause(bool paused) override;
 

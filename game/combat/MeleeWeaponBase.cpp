@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "game/combat/FighterBase.h"
+#include "game/effects/EffectControl.h"
 
 #include <algorithm>
 
@@ -95,6 +96,13 @@ std::shared_ptr<engine::AudioClip> MeleeWeaponBase::GetNextHitClip() {
 
 void MeleeWeaponBase::Spawn(const engine::Prefab& effect, engine::Vector3 position, engine::Quaternion rotation) {
   const engine::SceneObject& original = engine::Deref(effect.root());
+  // From the effect pool when it holds this effect: once the pool has grown, a blow creates nothing.
+  if (!effectPool) effectPool = scene().FindFirst<EffectControl>();
+  if (EffectControl* pool = effectPool.get())
+    if (engine::SceneObject* shown = pool->SetWorld(original.name(), position)) {
+      shown->transform().SetRotation(rotation);
+      return;
+    }
   engine::SceneObject& copy = scene().Instantiate(original);
   copy.transform().SetPositionAndRotation(position, rotation);
 }

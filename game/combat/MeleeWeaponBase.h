@@ -17,6 +17,7 @@ struct Collision;
 
 namespace NewGame {
 
+class EffectControl;
 class FighterBase;
 
 /// A swung weapon. Its trigger entering a body part of a fighter of another side is a blow: the
@@ -72,6 +73,7 @@ class MeleeWeaponBase : public engine::Component {
   // RUN TIME PROPERTIES FOLLOW
   int32_t currentClipIndex = 0;
   std::vector<engine::Ref<engine::Collider>> warnedColliders;
+  engine::Ref<EffectControl> effectPool;
 };
 
 }  // namespace NewGame

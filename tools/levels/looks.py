@@ -68,7 +68,8 @@ def _dress_mounted(node, path):
         rider_bones.append(f"{path}/Hammer#Transform")
     rider["components"].append(
         {"type": "SkinnedMeshRenderer", "material": side, "rootBone": rider_bones[0], "bones": rider_bones,
-         "model": "Models/BossRider" if boss else "Models/Rider", "headingFrom": 1, "headingTo": 2,
+         "model": f"Models/{'' if hammer else 'Unarmed'}{'BossRider' if boss else 'Rider'}", "headingFrom": 1,
+         "headingTo": 2,
          "scale": scale})
     if fighter:
         fighter["skinnedMeshRenderer"] = f"{path}/Rider#SkinnedMeshRenderer"
@@ -107,7 +108,7 @@ def _dress_camera(node, player_body):
     if not rig:
         return
     rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSize": 3.0, "minimumFocusShare": 0.13,
-                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.45})
+                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25})
 
 
 def dress_level(data):

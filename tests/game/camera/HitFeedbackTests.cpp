@@ -18,6 +18,16 @@ class StillEnemy : public NewGame::EnemyBase {
   void Start() override {}
 };
 
+/// Removes its level in the very update in which the watched enemy is found dead, as a game loop may.
+class LevelRemover : public engine::Component {
+  NG_OBJECT(LevelRemover, engine::Component)
+ public:
+  engine::Ref<NewGame::EnemyBase> watched;
+  void Update() override {
+    if (watched && watched->IsDead()) scene().Destroy(object());
+  }
+};
+
 /// The main scene's camera rig (control, feedback, camera child at local zero) and a level of enemies.
 struct FeedbackScene {
   testing_support::TestEngine t;
@@ -87,6 +97,16 @@ TEST(HitFeedback, TheLastEnemyBringsSlowMotionInsteadAndTheClockReturnsAfterIt) 
   EXPECT_FLOAT_EQ(s.scale(), s.feedback.slowMotionTimeScale);
   s.t.StepSeconds(s.feedback.slowMotionSeconds + 0.05);
   EXPECT_FLOAT_EQ(s.scale(), 1);
+}
+
+TEST(HitFeedback, TheLastKillIsFeltEvenWhenTheLevelIsRemovedAtTheEndOfThatFrame) {
+  FeedbackScene s(1);
+  s.levelObject.AddComponent<LevelRemover>().watched = s.enemies[0];
+  s.Kill(0);
+  s.t.StepFrames(1);
+  ASSERT_EQ(s.t.scene().Find("Level"), nullptr);
+  EXPECT_TRUE(s.feedback.timeEffectRunning());
+  EXPECT_FLOAT_EQ(s.scale(), s.feedback.slowMotionTimeScale);
 }
 
 TEST(HitFeedback, AClockSetByOthersDuringTheEffectIsLeftAsTheySetIt) {

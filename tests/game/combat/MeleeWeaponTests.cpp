@@ -10,6 +10,8 @@
 #include "tests/game/combat/CombatTestFighter.h"
 #include "tests/support/TestEngine.h"
 
+#include "game/effects/EffectControl.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,6 +197,26 @@ TEST_F(MeleeWeaponTest, WithoutSourcesOrClipsTheBlowIsSilentButTheClipTurnStillA
   hammer.hitSounds = {&source};
   hammer.OnTrigger(ColliderOf(part));
   EXPECT_FALSE(source.isPlaying());
+}
+
+TEST_F(MeleeWeaponTest, ABlowsEffectComesFromTheEffectPoolWhenThePoolHoldsIt) {
+  auto& pool = t.scene().CreateObject("EffectControl").AddComponent<NewGame::EffectControl>();
+  pool.prefabs = {spark};
+  pool.Initialize();
+  pool.Reserve("Spark", 2);
+  hammer.OnTrigger(ColliderOf(part));
+  EXPECT_EQ(Count("Spark"), 0) << "no copy of its own at the root";
+  ASSERT_EQ(pool.transform().childCount(), 2);
+  int shown = 0;
+  for (engine::Transform* instance : pool.transform().children())
+    if (instance->object().activeSelf()) {
+      ++shown;
+      EXPECT_NEAR(instance->position().z, 0.75f, 1e-3f);
+    }
+  EXPECT_EQ(shown, 1);
+  // An effect the pool does not hold is still copied.
+  hammer.OnCollision(Contact(part, 3, {0, 0, 0.75f}, {0, 0, -1}));
+  EXPECT_EQ(Count("Dust"), 1);
 }
 
 struct ImpactCase {
