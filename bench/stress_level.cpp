@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +93,11 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kSettleFrames = 120;   // the level is built, woken and on its feet
 constexpr int kMeasuredFrames = 240;  // four seconds of play, short enough that everyone lives
@@ -200,9 +204,10 @@ Measured RunLevel(const std::string& level, int crowd) {
     auto& world = engine.scene().System<engine::PhysicsWorld>();
     double bulletBefore = world.bulletSeconds();
     long long allocationsBefore = allocations.load();
-    auto start = Clock::now();
+    // Processor time of this thread, as Bullet's share is measured: the machine may be busy.
+    double start = ThreadSeconds();
     for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
-    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    double wall = ThreadSeconds() - start;
     m.allocations = static_cast<double>(allocations.load() - allocationsBefore) / kMeasuredFrames;
     m.frameSeconds = wall / kMeasuredFrames;
     m.bulletSeconds = (world.bulletSeconds() - bulletBefore) / kMeasuredFrames;
