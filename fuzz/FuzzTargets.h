@@ -21,5 +21,7 @@ int WavFile(const uint8_t* data, size_t size);
 int ProgressFile(const uint8_t* data, size_t size);
 /// An input recording.
 int Recording(const uint8_t* data, size_t size);
+/// The kit's outboxes and stored record as the report reads them.
+int KitReport(const uint8_t* data, size_t size);
 
 }  // namespace fuzz_targets

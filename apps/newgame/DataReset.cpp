@@ -11,15 +11,14 @@
 namespace newgame {
 namespace {
 
+bool EndsWith(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
 bool IsOwnName(std::string_view name) {
-  constexpr std::string_view kOutboxSuffix = "-outbox.jsonl";
-  // An outbox past its bound leaves its older lines in NAME-outbox.1.jsonl.
-  constexpr std::string_view kRotatedSuffix = "-outbox.1.jsonl";
   if (name == "ngplaydata" || name == "preferences.json") return true;
-  const auto endsWith = [&](std::string_view suffix) {
-    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
-  };
-  return endsWith(kOutboxSuffix) || endsWith(kRotatedSuffix);
+  // An outbox, and the older lines it moved aside when it reached its bound.
+  return EndsWith(name, "-outbox.jsonl") || EndsWith(name, "-outbox.1.jsonl");
 }
 
 bool IsDigits(std::string_view text) {

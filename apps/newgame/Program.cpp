@@ -106,7 +106,8 @@ int RunProgram(int argc, char** argv) {
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
              "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
-             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "     window or the screenshot failed, --reset could not remove a file, or --verify found a level\n"
+             "     end that differs from the recording\n"
              "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
@@ -209,11 +210,10 @@ int RunProgram(int argc, char** argv) {
     return 1;
 
   if (options.width == 0 && options.height == 0) {
+    // A window without a size fits the display (Window::Open); a headless screen is 1080 x 1920.
     if (options.headless) {
       options.width = 1080;
       options.height = 1920;
-    } else {
-      engine::Window::DefaultSize(options.width, options.height);
     }
   } else if (options.width == 0) {
     options.width = std::max(64, options.height * 9 / 16);

@@ -239,8 +239,11 @@ void main() {
   mat4 model = transpose(mat4(row0, row1, row2, vec4(0.0, 0.0, 0.0, 1.0)));
   vec4 world = model * vec4(position, 1.0);
   worldPosition = world.xyz;
-  // Normals of a scaled shape: the inverse transpose of the model's upper 3x3.
-  worldNormal = transpose(inverse(mat3(model))) * normal;
+  // Normals of a scaled shape: the model is a turn times a scale, whose inverse transpose is the
+  // turn times the inverse scale, so divide by each axis's squared length.
+  mat3 axes = mat3(model);
+  vec3 squared = vec3(dot(axes[0], axes[0]), dot(axes[1], axes[1]), dot(axes[2], axes[2]));
+  worldNormal = axes * (normal / max(squared, vec3(1e-8)));
   localPosition = position;
   tint = color;
   mode = int(params.x + 0.5);
@@ -271,10 +274,13 @@ void main() {
     vec2 cell = worldPosition.xz / 8.0;
     float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
     float tile = smoothstep(0.46, 0.54, abs(fract(cell.x) - 0.5) * 2.0);
-    base *= 0.92 + 0.1 * stripe + 0.035 * tile;
+    base *= 0.88 + 0.14 * stripe + 0.04 * tile;
   }
   vec3 lit = base;
-  if (mode != 1) {
+  if (mode == 3) {
+    // The lawn faces up: its light is the same everywhere.
+    lit = base * (vec3(0.62, 0.66, 0.74) + vec3(1.0, 0.96, 0.88) * max(sunDirection.y, 0.0) * 0.72);
+  } else if (mode != 1) {
     vec3 n = normalize(worldNormal);
     float sun = max(dot(n, sunDirection), 0.0);
     vec3 sky = mix(vec3(0.42, 0.40, 0.38), vec3(0.62, 0.66, 0.74), n.y * 0.5 + 0.5);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Math.h"
-#include "engine/scene/Component.h"
 #include "engine/data/Object.h"
+#include "engine/scene/Component.h"
 #include "engine/ui/PointerHandlers.h"
 
 namespace NewGame {

@@ -19,6 +19,7 @@ const std::map<std::string, Target>& Targets() {
       {"scene_file", fuzz_targets::SceneFile},       {"data_asset", fuzz_targets::DataAsset},
       {"preferences", fuzz_targets::Preferences},    {"wav_file", fuzz_targets::WavFile},
       {"progress_file", fuzz_targets::ProgressFile}, {"recording", fuzz_targets::Recording},
+      {"kit_report", fuzz_targets::KitReport},
   };
   return targets;
 }
@@ -75,7 +76,7 @@ TEST_P(FuzzInputs, EveryKeptInputLoadsOrIsRefusedWithoutBreakingTheLoader) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs,
                          testing::Values("scene_file", "data_asset", "preferences", "wav_file", "progress_file",
-                                         "recording"),
+                                         "recording", "kit_report"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(FuzzCorpora, EveryTargetHasItsFoldersAndEveryFolderExists) {

@@ -152,27 +152,27 @@ def horse():
     """Bones: 0 chest, 1 hip, 2 head, 3 front foot, 4 back foot; the bodies do not turn, so the
     horse faces along the line from hip to chest. Legs swing from the hop."""
     parts = [
-        part(0, "Capsule", (0.82, 1, 0.74), COAT, position=(0, 0.02, 0.2), reach=1, reach_point=(0, 0.02, -0.25)),
-        part(0, "Sphere", (0.8, 0.8, 0.78), COAT, center=(0, 0.02, 0.22)),
-        part(1, "Sphere", (0.84, 0.8, 0.8), COAT, center=(0, 0.04, -0.2)),
-        part(0, "Capsule", (0.36, 1, 0.3), COAT, position=(0, 0.22, 0.42), reach=2, reach_point=(0, -0.05, -0.12)),
-        part(2, "Box", (0.3, 0.34, 0.66), COAT, rotation=axis_angle((1, 0, 0), 30), center=(0, 0, 0.12)),
-        part(2, "Box", (0.26, 0.24, 0.22), MUZZLE, rotation=axis_angle((1, 0, 0), 30), center=(0, -0.04, 0.44)),
-        part(2, "Cone", (0.09, 0.2, 0.07), COAT, center=(-0.1, 0.26, -0.12)),
-        part(2, "Cone", (0.09, 0.2, 0.07), COAT, center=(0.1, 0.26, -0.12)),
-        part(2, "Sphere", (0.07, 0.07, 0.07), EYE, center=(-0.155, 0.08, 0.05)),
-        part(2, "Sphere", (0.07, 0.07, 0.07), EYE, center=(0.155, 0.08, 0.05)),
-        part(2, "Box", (0.09, 0.34, 0.6), MANE, rotation=axis_angle((1, 0, 0), -38), center=(0, 0.06, -0.42)),
-        part(1, "Capsule", (0.16, 0.8, 0.2), MANE, position=(0, 0.2, -0.55), rotation=axis_angle((1, 0, 0), -155),
-             center=(0, 0.36, 0)),
+        part(0, "Capsule", (0.9, 1, 0.8), COAT, position=(0, 0.02, 0.05), reach=1, reach_point=(0, 0.02, -0.1)),
+        part(0, "Sphere", (0.92, 0.86, 0.86), COAT, center=(0, 0.04, 0.18)),
+        part(1, "Sphere", (0.96, 0.86, 0.88), COAT, center=(0, 0.06, -0.2)),
+        part(0, "Capsule", (0.46, 1, 0.38), COAT, position=(0, 0.2, 0.38), reach=2, reach_point=(0, -0.02, -0.1)),
+        part(2, "Box", (0.36, 0.4, 0.74), COAT, rotation=axis_angle((1, 0, 0), 30), center=(0, 0.02, 0.14)),
+        part(2, "Box", (0.3, 0.28, 0.26), MUZZLE, rotation=axis_angle((1, 0, 0), 30), center=(0, -0.05, 0.5)),
+        part(2, "Cone", (0.11, 0.24, 0.08), COAT, center=(-0.12, 0.3, -0.12)),
+        part(2, "Cone", (0.11, 0.24, 0.08), COAT, center=(0.12, 0.3, -0.12)),
+        part(2, "Sphere", (0.08, 0.08, 0.08), EYE, center=(-0.18, 0.1, 0.06)),
+        part(2, "Sphere", (0.08, 0.08, 0.08), EYE, center=(0.18, 0.1, 0.06)),
+        part(2, "Box", (0.12, 0.4, 0.7), MANE, rotation=axis_angle((1, 0, 0), -38), center=(0, 0.1, -0.42)),
+        part(1, "Capsule", (0.2, 0.85, 0.24), MANE, position=(0, 0.22, -0.58), rotation=axis_angle((1, 0, 0), -150),
+             center=(0, 0.38, 0)),
         # Saddle and blanket in the side's colour.
-        part(0, "Box", (0.86, 0.08, 0.72), WHITE, center=(0, 0.4, -0.45), tinted=True),
-        part(0, "Box", (0.5, 0.14, 0.5), LEATHER, center=(0, 0.47, -0.45)),
+        part(0, "Box", (0.92, 0.06, 0.7), WHITE, center=(0, 0.45, -0.45), tinted=True),
+        part(0, "Box", (0.46, 0.26, 0.46), LEATHER, center=(0, 0.58, -0.45)),
     ]
     # Legs: front pair on the chest, back pair on the hip, swinging in a gallop's order.
     for bone, z, phases in ((0, 0.2, (0, 35)), (1, -0.22, (180, 215))):
         for side, phase in zip((-1, 1), phases):
-            pivot = (side * 0.24, -0.2, z)
+            pivot = (side * 0.27, -0.2, z)
             parts.append(part(bone, "Capsule", (0.17, 1.0, 0.19), COAT, position=pivot, center=(0, -0.45, 0),
                               swing=32, swing_phase=phase))
             parts.append(part(bone, "Box", (0.19, 0.14, 0.24), HOOF, position=pivot, center=(0, -0.93, 0.03),

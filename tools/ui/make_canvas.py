@@ -151,19 +151,10 @@ def canvas():
                     size=(460, 100)))
     root.child(text("EnemiesText", "", 52, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
                     pos=(0, -136), size=(640, 64)))
-    coins = root.child(image("Coins", None, [0.08, 0.07, 0.1, 0.45], anchor_min=(1, 1), pivot=(1, 1), pos=(-28, -30),
-                             size=(270, 110)))
-    coins.add("ResourceDisplay", text="Canvas/Coins/Count#Text", shortageColor=[1.0, 0.4, 0.35, 1.0],
-              iconTransform="Canvas/Coins/Icon#RectTransform", iconPrefab="Canvas/Coins/FlyingCoin#RectTransform")
-    coins.child(image("Icon", "Coin", anchor_min=(0, 0.5), pivot=(0.5, 0.5), pos=(58, 0), size=(88, 88)))
-    coins.child(text("Count", "0", 64, GOLD, outline=4, align=2, anchor_min=(1, 0.5), pivot=(1, 0.5), pos=(-18, 0),
-                     size=(150, 80)))
-    coins.child(image("FlyingCoin", "Coin", size=(72, 72), active=False))
-
-    # First level of a new player: the hand drags across the stick's area, under a hint line.
+    # First level of a new player: the hand drags across the bottom of the screen, over a hint line.
     root.child(image("Hand", "HandDrag", active=False, size=(160, 200)).add("TutorialHand", image="Canvas/Hand#Image",
                tapSprite1="Sprites/HandUp", tapSprite2="Sprites/HandDown", dragSprite="Sprites/HandDrag"))
-    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.36),
+    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.035),
                     size=(1000, 80)))
 
     done = root.child(stretch("LevelComplete", active=False))
@@ -181,6 +172,16 @@ def canvas():
     failed.child(round_button("Retry", "RetryArrow", 170, [0.2, 0.55, 0.95, 1.0], anchor_min=(0.5, 0.45),
                               size=(250, 250)))
     failed.child(text("RetryLabel", "RETRY", 60, outline=5, anchor_min=(0.5, 0.45), pos=(0, -175), size=(400, 80)))
+
+    # The counter lies over the overlays, so the coins paid fly and count in full view.
+    coins = root.child(image("Coins", None, [0.08, 0.07, 0.1, 0.45], anchor_min=(1, 1), pivot=(1, 1), pos=(-28, -30),
+                             size=(270, 110)))
+    coins.add("ResourceDisplay", text="Canvas/Coins/Count#Text", shortageColor=[1.0, 0.4, 0.35, 1.0],
+              iconTransform="Canvas/Coins/Icon#RectTransform", iconPrefab="Canvas/Coins/FlyingCoin#RectTransform")
+    coins.child(image("Icon", "Coin", anchor_min=(0, 0.5), pivot=(0.5, 0.5), pos=(58, 0), size=(88, 88)))
+    coins.child(text("Count", "0", 64, GOLD, outline=4, align=2, anchor_min=(1, 0.5), pivot=(1, 0.5), pos=(-18, 0),
+                     size=(150, 80)))
+    coins.child(image("FlyingCoin", "Coin", size=(72, 72), active=False))
 
     paused = root.child(stretch("Paused", active=False))
     paused.add("Image", color=[0.0, 0.0, 0.0, 0.55], raycastTarget=False)

@@ -12,7 +12,7 @@ if(MISSING)
   endif()
   return()
 endif()
-set(ours ngplaydata preferences.json attribution-outbox.jsonl attribution-outbox.1.jsonl analytics-outbox.jsonl
+set(ours ngplaydata preferences.json attribution-outbox.jsonl analytics-outbox.jsonl analytics-outbox.1.jsonl
   ngplaydata.tmp4242-7)
 # Names that only look like ours, and a folder named like an outbox.
 set(theirs notes.txt preferences.json.bak attribution-outbox.jsonl.old attribution-outbox.2.jsonl ngplaydata.tmp)
@@ -27,7 +27,7 @@ execute_process(COMMAND "${PROGRAM}" --headless --reset --seconds 0.1 --data-dir
 if(NOT code STREQUAL "0")
   message(FATAL_ERROR "exit code ${code}, expected 0\nstderr:\n${err}")
 endif()
-string(REPLACE ";" ", " listed "analytics-outbox.jsonl;attribution-outbox.1.jsonl;attribution-outbox.jsonl;ngplaydata;ngplaydata.tmp4242-7;preferences.json")
+string(REPLACE ";" ", " listed "analytics-outbox.1.jsonl;analytics-outbox.jsonl;attribution-outbox.jsonl;ngplaydata;ngplaydata.tmp4242-7;preferences.json")
 string(FIND "${err}" "info --reset: removed ${listed} from ${DATA_DIR}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "no line naming the removed files (${listed})\nstderr:\n${err}")

@@ -145,6 +145,29 @@ TEST_F(KitReportTest, TheSameAnalyticsEventStoredTwiceIsAGap) {
   EXPECT_EQ(report.json()["gaps"][0]["text"], "event level_end of session 2 at 10 s is stored twice");
 }
 
+TEST_F(KitReportTest, LinesOfTheWrongShapeAreReadAsWhatTheyHoldWithoutStoppingTheReport) {
+  // Whole JSON objects whose members have the wrong types, as a foreign or damaged writer leaves them.
+  const std::vector<std::string> lines = {
+      R"({"seq":1,"kind":7,"event":"vt_first_open"})",
+      R"({"seq":2,"kind":"event","event":5,"type":[1],"session":"one","time":"late"})",
+      R"({"seq":3,"kind":"event","event":"level_end","type":"LevelEnd","session":1,"params":{"level_index":1}})",
+      R"({"seq":4,"kind":"event","event":"level_end","type":"LevelEnd","session":1,"params":[7,{"name":3},)"
+      R"({"name":"total_play_time","value":"x"}]})",
+      R"({"seq":"5","kind":"event","event":"vt_session_start","type":"Custom","session":1})",
+  };
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  Write("analytics-outbox.jsonl", text);
+  Write("attribution-outbox.jsonl", Package(1, R"("kind":"event","token":42)") + Package(2, R"("kind":null)"));
+  const KitReport report = KitReport::Read(dir.path(), kTokens);
+  const engine::Json& r = report.json();
+  EXPECT_EQ(r["installs"], 0) << "a line whose kind is not text is no event";
+  EXPECT_EQ(r["levelsEnded"], 2);
+  EXPECT_EQ(r["sessions"], 2) << "session 1 and the line without a usable session";
+  EXPECT_EQ(r["analyticsOutbox"]["unnumbered"], 1);
+  EXPECT_FALSE(report.ToText().empty());
+}
+
 TEST_F(KitReportTest, AnEmptyOrDamagedFolderGivesAReportWithItsProblemsNamed) {
   Write("preferences.json", R"({"Vantor.HyperCasual.CpiTestKit.SaveData": "{\"levelIndex\":\"x\"}"})");
   const KitReport report = KitReport::Read(dir.path(), kTokens);
