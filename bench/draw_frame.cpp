@@ -103,7 +103,7 @@ bool RunLevel(const std::string& level, Measured& m) {
         const long long before = allocations.load();
         const auto start = Clock::now();
         renderer->Draw(e, window->width(), window->height());
-        renderer->Finish();
+        renderer->WaitUntilDrawn();
         if (measuring) {
           drawTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
           drawAllocations += allocations.load() - before;
@@ -114,7 +114,7 @@ bool RunLevel(const std::string& level, Measured& m) {
           worldAllocations += allocations.load() - worldBefore;
           renderer->Draw(e, window->width(), window->height());
           // Settled before the next measured draw, so it is timed alone.
-          renderer->Finish();
+          renderer->WaitUntilDrawn();
         }
         window->Present();
       };

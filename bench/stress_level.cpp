@@ -6,6 +6,7 @@
 //                                      every object's world pose each 60 frames, to check that a
 //                                      change keeps the simulation bit for bit
 #include "engine/app/Engine.h"
+#include "engine/data/Json.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/EnemyBase.h"
@@ -88,11 +89,76 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSettleFrames = 120;   // the level is built, woken and on its feet
 constexpr int kMeasuredFrames = 240;  // four seconds of play, short enough that everyone lives
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  size_t start = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start).append(to);
+    start = at + from.size();
+  }
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
+}
+
+/// The stress level when no crowd level is shipped: the last combat level with its foot soldiers and
+/// its rider copied until there are 30 soldiers and 6 riders per `crowd`, each copy with goals of its
+/// own, side by side in front of the player.
+void WriteCrowdFromCombat(const fs::path& resources, int crowd, const std::string& level) {
+  std::ifstream in(resources / "Levels" / "Combat3.json");
+  engine::Json file = engine::Json::parse(in);
+  engine::Json& root = file["objects"][0];
+  const std::string name = root["name"].get<std::string>();
+  engine::Json* enemies = nullptr;
+  engine::Json* goals = nullptr;
+  for (auto& child : root["children"]) {
+    if (child["name"] == "Enemies") enemies = &child;
+    if (child["name"] == "Goals") goals = &child;
+  }
+  if (!enemies || !goals) std::abort();
+  engine::Json originals = (*enemies)["children"];
+  engine::Json originalGoals = (*goals)["children"];
+  int copy = 0;
+  for (const auto& enemy : originals) {
+    const std::string enemyName = enemy["name"].get<std::string>();
+    const bool rider = enemyName.find("Rider") != std::string::npos;
+    // Combat3 holds two soldiers and one rider.
+    const int copies = rider ? 6 * crowd - 1 : 15 * crowd - 1;
+    for (int k = 1; k <= copies; ++k, ++copy) {
+      std::string suffix(1, 'C');
+      suffix += std::to_string(k);
+      const float dx = static_cast<float>((copy % 12) - 6) * 3.0f;
+      const float dz = 8.0f + static_cast<float>(copy / 12) * 3.0f;
+      auto shifted = [&](engine::Json object) {
+        std::string text = object.dump();
+        ReplaceAll(text, name + "/Enemies/" + enemyName + "/", name + "/Enemies/" + enemyName + suffix + "/");
+        ReplaceAll(text, name + "/Enemies/" + enemyName + "#", name + "/Enemies/" + enemyName + suffix + "#");
+        ReplaceAll(text, name + "/Goals/" + enemyName, name + "/Goals/" + enemyName + suffix);
+        engine::Json out = engine::Json::parse(text);
+        out["position"][0] = out["position"][0].get<float>() + dx;
+        out["position"][2] = out["position"][2].get<float>() + dz - 8.0f;
+        return out;
+      };
+      engine::Json e = shifted(enemy);
+      e["name"] = enemyName + suffix;
+      (*enemies)["children"].push_back(e);
+      for (const auto& goal : originalGoals) {
+        const std::string goalName = goal["name"].get<std::string>();
+        if (goalName.rfind(enemyName, 0) != 0) continue;
+        engine::Json g = shifted(goal);
+        g["name"] = enemyName + suffix + goalName.substr(enemyName.size());
+        (*goals)["children"].push_back(g);
+      }
+    }
+  }
+  std::ofstream(resources / (level + ".json")) << file.dump();
+}
+
 /// A copy of the resources whose level table holds one level, so the game starts in it.
-fs::path ResourcesWithLevel(const std::string& level) {
+fs::path ResourcesWithLevel(const std::string& level, int crowd) {
   fs::path root = fs::temp_directory_path() / ("newgame-stress-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::copy(NEWGAME_RESOURCE_DIR, root, fs::copy_options::recursive);
+  if (!fs::exists(root / (level + ".json"))) WriteCrowdFromCombat(root, crowd, level);
   std::ofstream(root / "LevelTables" / "LevelTable.json")
       << R"({"type": "LevelTable", "levelMetaDataList": [{"loadPath": ")" << level
       << R"(", "guid": "5eed0000000000000000000000000001"}]})";
@@ -111,8 +177,8 @@ struct Measured {
   bool playerAlive = false;
 };
 
-Measured RunLevel(const std::string& level) {
-  fs::path resources = ResourcesWithLevel(level);
+Measured RunLevel(const std::string& level, int crowd) {
+  fs::path resources = ResourcesWithLevel(level, crowd);
   engine::EngineConfig config;
   config.resourceRoot = resources;
   config.dataDir = resources / "data";
@@ -142,10 +208,10 @@ Measured RunLevel(const std::string& level) {
   return m;
 }
 
-// Until the crowd levels exist the shipped combat level stands in.
+// Until the crowd levels exist a crowd made from the last combat level stands in.
 std::string LevelFor(int crowd) {
   std::string level = "Levels/Crowd" + std::to_string(crowd) + "x";
-  return HasLevel(level) ? level : "Levels/Combat3";
+  return HasLevel(level) ? level : "Levels/Stress" + std::to_string(crowd) + "x";
 }
 
 Measured results[5];
@@ -154,7 +220,7 @@ void StressFrame(benchmark::State& state) {
   const int crowd = static_cast<int>(state.range(0));
   Measured m;
   for (auto _ : state) {
-    m = RunLevel(LevelFor(crowd));
+    m = RunLevel(LevelFor(crowd), crowd);
     state.SetIterationTime(m.frameSeconds);
   }
   results[crowd] = m;

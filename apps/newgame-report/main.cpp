@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
   const auto report = Vantor::HyperCasual::KitReport::Read(folder, tokens);
   if (json)
-    std::cout << report.json().dump(2) << "\n";
+    std::cout << report.json().dump(2, ' ', false, engine::Json::error_handler_t::replace) << "\n";
   else
     std::cout << report.ToText();
   return report.hasGaps() ? 1 : 0;

@@ -13,8 +13,13 @@ namespace {
 
 bool IsOwnName(std::string_view name) {
   constexpr std::string_view kOutboxSuffix = "-outbox.jsonl";
+  // An outbox past its bound leaves its older lines in NAME-outbox.1.jsonl.
+  constexpr std::string_view kRotatedSuffix = "-outbox.1.jsonl";
   if (name == "ngplaydata" || name == "preferences.json") return true;
-  return name.size() > kOutboxSuffix.size() && name.substr(name.size() - kOutboxSuffix.size()) == kOutboxSuffix;
+  const auto endsWith = [&](std::string_view suffix) {
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+  };
+  return endsWith(kOutboxSuffix) || endsWith(kRotatedSuffix);
 }
 
 bool IsDigits(std::string_view text) {

@@ -7,7 +7,7 @@
 namespace newgame {
 
 /// True for the files the game keeps in its data folder: the progress file, the preference store,
-/// the services' outboxes ("*-outbox.jsonl"), and what an interrupted write of one of them left.
+/// the services' outboxes ("*-outbox.jsonl" and "*-outbox.1.jsonl"), and what an interrupted write of one of them left.
 bool IsGameDataFile(const std::string& fileName);
 
 /// Removes the game's own files from the data folder and nothing else, logging one line that names

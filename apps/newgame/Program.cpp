@@ -5,6 +5,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/InputRecording.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/physics/SimulationHash.h"
@@ -17,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +60,35 @@ std::filesystem::path DefaultResourceRoot() {
   return NEWGAME_RESOURCE_DIR;
 }
 
+/// A whole number in lowest..highest, checked on the text itself: CLI11's own conversion lets
+/// "-1" and values past the type's largest wrap or saturate.
+CLI::Validator WholeNumber(uint64_t lowest, uint64_t highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        uint64_t value = 0;
+        bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (digits && ec == std::errc() && end == text.data() + text.size() && value >= lowest && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a whole number from {} to {}", text, lowest, highest);
+      },
+      fmt::format("INT in [{} - {}]", lowest, highest));
+}
+
+/// A finite number of seconds above 0 and at most `highest`.
+CLI::Validator Seconds(double highest) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+            value > 0 && value <= highest)
+          return {};
+        return fmt::format("{} is not allowed: give a number of seconds above 0 and at most {:.0f}", text, highest);
+      },
+      fmt::format("SECONDS in (0 - {:.0f}]", highest));
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -69,22 +100,25 @@ int RunProgram(int argc, char** argv) {
   app.footer("\nData folder: " + defaultDataDir +
              " (under $XDG_DATA_HOME, else ~/.local/share) unless --data-dir is given.\n"
              "It holds the progress (ngplaydata), the preferences (preferences.json) and the services' outboxes\n"
-             "(*-outbox.jsonl). To start afresh, run once with --reset, which removes those files and nothing\n"
-             "else, or point --data-dir at an empty folder.\n"
+             "(*-outbox.jsonl, *-outbox.1.jsonl). To start afresh, run once with --reset, which removes those\n"
+             "files and nothing else, or point --data-dir at an empty folder.\n"
              "\nA headless run without --seconds, --levels or --replay runs until it is stopped.\n"
              "\nExit codes:\n"
              "  0  the run ended as asked, or the window was closed\n"
              "  1  an error stopped it: the main scene did not load, the game loop failed (headless), the\n"
-             "     window or the screenshot failed, or --reset could not remove a file\n"
+             "     window or the screenshot failed, --reset could not remove a file, or --verify found a level\n"
+             "     end that differs from the recording\n"
              "  2  a bad command line, or a --replay or --report file that cannot be used\n");
   app.add_flag("--headless", options.headless, "Run without a window or sound, on the simulated clock");
   app.add_flag("--bot", options.bot, "Play by itself: steer at the nearest enemy and swing when close");
   app.add_option("--seconds", options.seconds, "End the run after this many seconds of game time (default: no limit)")
-      ->check(CLI::PositiveNumber);
+      ->check(Seconds(1e7));
   app.add_option("--levels", options.levels,
                  "End the run in the frame the Nth level end is reported (default: no limit)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random generator")->capture_default_str();
+      ->check(WholeNumber(1, std::numeric_limits<int>::max()));
+  app.add_option("--seed", options.seed, "Seed of the random generator")
+      ->check(WholeNumber(0, std::numeric_limits<uint64_t>::max()))
+      ->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "Persistent data folder: progress, preferences, outboxes")
       ->default_str(defaultDataDir);
   app.add_flag("--reset", options.reset,
@@ -102,13 +136,13 @@ int RunProgram(int argc, char** argv) {
       ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
-      ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+      ->check(WholeNumber(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
   app.add_option("--width", options.width, "Window (or headless screen) width in pixels; with one side only, the other follows 9:16 "
                  "(default: fits the display; headless 1080 x 1920)")
-      ->check(CLI::Range(64, 16384));
+      ->check(WholeNumber(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
-      ->check(CLI::Range(64, 16384));
+      ->check(WholeNumber(64, 16384));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -131,6 +165,10 @@ int RunProgram(int argc, char** argv) {
     options.headless = true;  // a replay takes no live input
     if (options.verify && replay->levelEnds().empty()) {
       std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
+      return 2;
+    }
+    if (options.reset) {
+      std::fprintf(stderr, "--reset: a replay runs on a data folder of its own, made from the recording\n");
       return 2;
     }
     try {
@@ -157,16 +195,25 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
 
+  if (!options.record.empty()) {
+    // Found out now rather than when the first frames are saved, after the run has begun.
+    try {
+      engine::WriteFileAtomic(options.record, std::string());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "--record %s: %s\n", options.record.c_str(), error.what());
+      return 2;
+    }
+  }
+
   if (options.reset &&
       !ResetDataFolder(options.dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(options.dataDir)))
     return 1;
 
   if (options.width == 0 && options.height == 0) {
+    // A window without a size fits the display (Window::Open); a headless screen is 1080 x 1920.
     if (options.headless) {
       options.width = 1080;
       options.height = 1920;
-    } else {
-      engine::Window::DefaultSize(options.width, options.height);
     }
   } else if (options.width == 0) {
     options.width = std::max(64, options.height * 9 / 16);

@@ -1,5 +1,6 @@
 #include "engine/app/Engine.h"
 
+#include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
 #include "engine/scene/SceneFile.h"
@@ -13,6 +14,16 @@ namespace {
 Engine* current = nullptr;
 // Frame-time sums are rounded; a step that is due within this much runs now.
 constexpr double kStepSlack = 1e-6;
+
+/// A run killed mid-write leaves its temporary file behind; no later run would ever finish it.
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& dataDir) {
+  auto removed = RemoveAtomicWriteLeftovers(dataDir);
+  if (removed.empty()) return;
+  std::string names;
+  for (auto& name : removed) names += (names.empty() ? "" : ", ") + name;
+  Log::Info(fmt::format("Removed {} unfinished temporary file(s) from {}: {}", removed.size(), dataDir.string(), names));
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDataDir() {
@@ -30,6 +41,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
   if (config_.dataDir.empty()) config_.dataDir = DefaultDataDir();
   screen_.width = config_.screenWidth;
   screen_.height = config_.screenHeight;
+  RemoveLeftoverTemporaryFiles(config_.dataDir);
   preferences_ = Preferences(config_.dataDir / "preferences.json");
   preferences_.Load();
   current = this;

@@ -112,7 +112,8 @@ ReplayDataFolder::~ReplayDataFolder() {
   if (temporary_) std::filesystem::remove_all(path_, ec);
 }
 
-InputRecorder::InputRecorder(std::filesystem::path file, const RecordingHeader& header) : file_(std::move(file)) {
+InputRecorder::InputRecorder(std::filesystem::path file, const RecordingHeader& header)
+    : file_(std::move(file)), screenWidth_(header.width), screenHeight_(header.height) {
   Json head = {{"version", kFormatVersion}, {"seed", header.seed},          {"width", header.width},
                {"height", header.height},   {"headless", header.headless}, {"options", header.options},
                {"data", header.data}};
@@ -134,6 +135,12 @@ void InputRecorder::Capture(const Engine& engine) {
   for (auto& p : e.input().pointerEvents())
     pointers.push_back({p.id, static_cast<int>(p.phase), p.position.x, p.position.y});
   if (!pointers.empty()) frame["p"] = std::move(pointers);
+  if (e.application().paused) frame["z"] = true;
+  if (e.screen().width != screenWidth_ || e.screen().height != screenHeight_) {
+    screenWidth_ = e.screen().width;
+    screenHeight_ = e.screen().height;
+    frame["s"] = {screenWidth_, screenHeight_};
+  }
   unsaved_ += frame.dump() + "\n";
   if (++unsavedFrames_ >= kSaveEveryFrames) Flush(false);
 }
@@ -238,6 +245,12 @@ std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file
         if (!IsFinite(position)) throw std::runtime_error("pointer position is not a number");
         frame.pointers.push_back({detail::ReadInteger<int>(p.at(0)), static_cast<PointerEvent::Phase>(phase), position});
       }
+      if (j.contains("z")) frame.paused = j.at("z").get<bool>();
+      if (j.contains("s")) {
+        frame.screenWidth = detail::ReadInteger<int>(j.at("s").at(0));
+        frame.screenHeight = detail::ReadInteger<int>(j.at("s").at(1));
+        if (frame.screenWidth <= 0 || frame.screenHeight <= 0) throw std::runtime_error("screen size is not positive");
+      }
       replay->frames_.push_back(std::move(frame));
     }
   } catch (const std::exception& error) {
@@ -260,6 +273,12 @@ void InputReplay::Feed(Engine& engine, size_t index) const {
       engine.input().ReleaseKey(key);
   }
   for (auto& p : frames_[index].pointers) engine.input().PushPointer(p);
+  // A pause changes the game's time from the next frame on, as it did when it was recorded.
+  engine.SetPaused(frames_[index].paused);
+  if (frames_[index].screenWidth > 0) {
+    engine.screen().width = frames_[index].screenWidth;
+    engine.screen().height = frames_[index].screenHeight;
+  }
 }
 
 std::optional<std::string> LevelEndVerifier::Check(int64_t frame, uint64_t hash) {

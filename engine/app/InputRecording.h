@@ -56,6 +56,11 @@ struct RecordedFrame {
   double clock = 0;
   std::vector<std::pair<Key, bool>> keys;
   std::vector<PointerEvent> pointers;
+  /// The application was paused (focus lost, Escape) when the frame's input was read.
+  bool paused = false;
+  /// The screen's new size in pixels when the window changed it before this frame; 0 when it did not.
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 /// A level end as a run met it, so a replay can prove it met the same one.
@@ -90,6 +95,9 @@ class InputRecorder {
   std::string unsaved_;
   int64_t unsavedFrames_ = 0;
   int fd_ = -1;
+  // The screen size last written, so only changes are kept.
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
 };
 
 /// A recording read back: feeds each frame its input and its clock reading.

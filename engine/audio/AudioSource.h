@@ -23,9 +23,7 @@ class AudioSource : public Component {
   const std::shared_ptr<AudioClip>& clip() const { return clip_; }
   void SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
   float volume() const { return volume_; }
-  void SetVolume(float volume) { volume_ = volume < 0 ? 0 : (volume > 1 ? 1 : volume); }
   bool loop() const { return loop_; }
-  void SetLoop(bool loop) { loop_ = loop; }
 
   /// Starts the clip from its beginning (restarting it if it was playing).
   void Play();

@@ -7,11 +7,24 @@
 
 namespace engine {
 
+namespace detail {
+std::string Excerpt(const Json& j) {
+  constexpr size_t kLongest = 60;
+  std::string text = j.dump();
+  if (text.size() <= kLongest) return text;
+  text.resize(kLongest);
+  return text + "...";
+}
+}  // namespace detail
+
 void JsonFieldReader::Visit(const char* name, void* field, const FieldOps& ops) {
   auto it = json_.find(name);
   if (it == json_.end()) return;
   try {
     ops.read(field, *it, context_);
+  } catch (const LoadError& error) {
+    if (error.located) throw;
+    throw LoadError(fmt::format("{}: field \"{}\": {}", context_.where, name, error.what()), true, error.reported);
   } catch (const std::exception& error) {
     Log::Warning(fmt::format("{}: field \"{}\": {}; the default is kept", context_.where, name, error.what()));
   }
@@ -24,62 +37,62 @@ void JsonFieldWriter::Visit(const char* name, void* field, const FieldOps& ops) 
 namespace detail {
 
 bool ReadBool(const Json& j) {
-  if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + j.dump());
+  if (!j.is_boolean()) throw std::runtime_error("expected true or false, found " + Excerpt(j));
   return j.get<bool>();
 }
 
 std::string ReadString(const Json& j) {
-  if (!j.is_string()) throw std::runtime_error("expected a string, found " + j.dump());
+  if (!j.is_string()) throw std::runtime_error("expected a string, found " + Excerpt(j));
   return j.get<std::string>();
 }
 
 double ReadNumber(const Json& j, double largest) {
-  if (!j.is_number()) throw std::runtime_error("expected a number, found " + j.dump());
+  if (!j.is_number()) throw std::runtime_error("expected a number, found " + Excerpt(j));
   double value = j.get<double>();
-  if (!std::isfinite(value)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+  if (!std::isfinite(value)) throw std::runtime_error("the number " + Excerpt(j) + " is out of range");
   if (std::abs(value) > largest) {
     // The largest float written with its shortest digits reads back a hair above it.
-    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + j.dump() + " is out of range");
+    if (std::abs(value) > largest * (1 + 1e-7)) throw std::runtime_error("the number " + Excerpt(j) + " is out of range");
     value = std::copysign(largest, value);
   }
   return value;
 }
 
 int64_t ReadSigned(const Json& j, int64_t lowest, int64_t largest) {
-  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
+  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + Excerpt(j));
   if (j.is_number_unsigned()) {
     if (j.get<uint64_t>() > static_cast<uint64_t>(largest))
-      throw std::runtime_error("the integer " + j.dump() + " is out of range");
+      throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
     return static_cast<int64_t>(j.get<uint64_t>());
   }
   auto value = j.get<int64_t>();
-  if (value < lowest || value > largest) throw std::runtime_error("the integer " + j.dump() + " is out of range");
+  if (value < lowest || value > largest) throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
   return value;
 }
 
 uint64_t ReadUnsigned(const Json& j, uint64_t largest) {
-  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + j.dump());
+  if (!j.is_number_integer()) throw std::runtime_error("expected an integer, found " + Excerpt(j));
   if (j.is_number_unsigned()) {
-    if (j.get<uint64_t>() > largest) throw std::runtime_error("the integer " + j.dump() + " is out of range");
+    if (j.get<uint64_t>() > largest) throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
     return j.get<uint64_t>();
   }
   auto value = j.get<int64_t>();
   if (value < 0 || static_cast<uint64_t>(value) > largest)
-    throw std::runtime_error("the integer " + j.dump() + " is out of range");
+    throw std::runtime_error("the integer " + Excerpt(j) + " is out of range");
   return static_cast<uint64_t>(value);
 }
 
 void ReadFloats(const Json& j, float* out, size_t count, const char* shape) {
   if (!j.is_array() || j.size() != count)
-    throw std::runtime_error(std::string("expected ") + shape + ", found " + j.dump());
+    throw std::runtime_error(std::string("expected ") + shape + ", found " + Excerpt(j));
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<float>(ReadNumber(j[i], std::numeric_limits<float>::max()));
 }
 
 size_t ReadArraySize(const Json& j, std::optional<size_t> count) {
   if (!count) {
-    if (!j.is_array()) throw std::runtime_error("expected an array, found " + j.dump());
+    if (!j.is_array()) throw std::runtime_error("expected an array, found " + Excerpt(j));
   } else if (!j.is_array() || j.size() != *count) {
-    throw std::runtime_error("expected an array of " + std::to_string(*count) + ", found " + j.dump());
+    throw std::runtime_error("expected an array of " + std::to_string(*count) + ", found " + Excerpt(j));
   }
   return j.size();
 }
@@ -88,12 +101,12 @@ const Json& ArrayElement(const Json& j, size_t index) { return j[index]; }
 
 std::optional<std::string> ReadPath(const Json& j, const char* what) {
   if (j.is_null()) return std::nullopt;
-  if (!j.is_string()) throw std::runtime_error(std::string("expected ") + what + ", found " + j.dump());
+  if (!j.is_string()) throw std::runtime_error(std::string("expected ") + what + ", found " + Excerpt(j));
   return j.get<std::string>();
 }
 
 void ExpectObject(const Json& j) {
-  if (!j.is_object()) throw std::runtime_error("expected an object, found " + j.dump());
+  if (!j.is_object()) throw std::runtime_error("expected an object, found " + Excerpt(j));
 }
 
 void CopyJson(const Json& from, Json& to) { to = from; }

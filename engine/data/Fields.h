@@ -11,11 +11,24 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace engine {
+
+/// A fault that refuses the whole file being read, and the files that contain it: a wrong
+/// structure, a file that contains itself, nesting past the limits.
+class LoadError : public std::runtime_error {
+ public:
+  /// `located` once the message names the file, the object path and the field; `reported` once
+  /// it was logged, so that the files around the faulty one are refused without a line each.
+  explicit LoadError(const std::string& what, bool located = true, bool reported = false)
+      : std::runtime_error(what), located(located), reported(reported) {}
+  bool located;
+  bool reported;
+};
 
 /// Resolves what a file names: object paths ("Rider/Body#PidManager") and asset paths.
 class ReadContext {
@@ -122,6 +135,10 @@ template <class T>
 void WriteValue(const T& value, Json& j, WriteContext& context);
 template <class T>
 void RemapValue(T& value, RefRemapper& remapper);
+
+/// A value as messages quote it: whole when short, else its start, so that a hostile file
+/// cannot make a log line of megabytes.
+std::string Excerpt(const Json& j);
 
 // The JSON work behind the templates below lives in Fields.cpp, so that a header declaring
 // fields needs only the JSON library's forward declarations. Each helper throws

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace engine {
@@ -78,13 +79,44 @@ Json FloatToJson(float value) {
   return asDouble;
 }
 
-std::optional<Json> ParseJson(const std::string& text, const std::string& where) {
-  try {
-    return Json::parse(text);
-  } catch (const std::exception& error) {
-    Log::Warning(fmt::format("{}: damaged JSON ({})", where, error.what()));
+int JsonNestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::optional<Json> TryParseJson(const std::string& text, int maxDepth, std::string& error) {
+  if (JsonNestingDepth(text, maxDepth) > maxDepth) {
+    error = fmt::format("nested deeper than {} levels", maxDepth);
     return std::nullopt;
   }
+  try {
+    return Json::parse(text);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> ParseJson(const std::string& text, const std::string& where, int maxDepth) {
+  std::string error;
+  auto json = TryParseJson(text, maxDepth, error);
+  if (!json) Log::Warning(fmt::format("{}: damaged JSON ({})", where, error));
+  return json;
 }
 
 }  // namespace engine

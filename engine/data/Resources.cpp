@@ -6,6 +6,7 @@
 #include "engine/data/Json.h"
 #include "engine/data/TypeRegistry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -29,33 +30,37 @@ class AssetReader : public ReadContext {
     Log::Warning(fmt::format("{}: a data asset cannot reference the object \"{}\"", where, path));
     return nullptr;
   }
-  std::shared_ptr<Asset> LoadAsset(const std::string& path) override { return resources_.LoadAsset(path); }
+  std::shared_ptr<Asset> LoadAsset(const std::string& path) override { return resources_.LoadNested(path); }
 
  private:
   Resources& resources_;
 };
 
+/// Reads a JSON asset; a file that cannot be used throws LoadError.
 std::shared_ptr<Asset> LoadJsonAsset(const std::filesystem::path& file, const std::string& path,
                                      Resources& resources) {
-  auto text = ReadFileText(file);
-  if (!text) {
-    Log::Warning(fmt::format("Resource {} cannot be read from {}", path, file.string()));
-    return nullptr;
-  }
-  auto json = ParseJson(*text, "Resource " + file.string());
-  if (!json) return nullptr;
-  std::string type = json->is_object() ? json->value("type", std::string()) : std::string();
+  std::string reason;
+  auto text = ReadFileText(file, &reason);
+  if (!text) throw LoadError(fmt::format("Resource {} cannot be read from {} ({})", path, file.string(), reason));
+  auto json = TryParseJson(*text, kMaxJsonDepth, reason);
+  if (!json) throw LoadError(fmt::format("{}: damaged JSON ({})", file.string(), reason));
+  if (!json->is_object()) throw LoadError(fmt::format("{}: expected an object, found {}", file.string(),
+                                                      detail::Excerpt(*json)));
+  auto typeIt = json->find("type");
+  if (typeIt == json->end() || !typeIt->is_string())
+    throw LoadError(fmt::format("{}: \"type\": expected a type name, found {}", file.string(),
+                                typeIt == json->end() ? std::string("nothing") : detail::Excerpt(*typeIt)));
+  const std::string type = typeIt->get<std::string>();
   if (auto loader = JsonLoaders().find(type); loader != JsonLoaders().end()) {
+    // Null when the loader refused the file; it has said why.
     std::shared_ptr<Asset> asset = loader->second(*json, file, resources);
-    if (asset) asset->SetPath(path);
+    if (!asset) throw LoadError(file.string() + " was refused", true, true);
+    asset->SetPath(path);
     return asset;
   }
   std::unique_ptr<Object> created = TypeRegistry::Create(type);
   auto* asset = dynamic_cast<Asset*>(created.get());
-  if (!asset) {
-    Log::Warning(fmt::format("Resource {}: unknown asset type \"{}\"", file.string(), type));
-    return nullptr;
-  }
+  if (!asset) throw LoadError(fmt::format("{}: \"type\": unknown asset type \"{}\"", file.string(), type));
   created.release();
   std::shared_ptr<Asset> shared(asset);
   shared->SetPath(path);
@@ -110,22 +115,54 @@ std::optional<std::filesystem::path> Resources::FindFile(std::string_view path) 
 }
 
 std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path) {
+  try {
+    return LoadNested(path);
+  } catch (const LoadError& error) {
+    if (!error.reported) Log::Error(std::string(error.what()) + "; the file is refused");
+    return nullptr;
+  }
+}
+
+bool Resources::IsLoading(std::string_view path) const {
+  return std::find(loading_.begin(), loading_.end(), path) != loading_.end();
+}
+
+std::shared_ptr<Asset> Resources::LoadNested(std::string_view path) {
   if (!IsSafePath(path)) {
     Log::Warning(fmt::format("Resources: refused the path \"{}\" (it must stay inside the resource folder)", path));
     return nullptr;
   }
   if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+  if (IsRefused(path)) throw LoadError(fmt::format("\"{}\" was refused", path), false, true);
+  auto chain = [&] {
+    std::string text;
+    for (auto& loading : loading_) text += loading + " -> ";
+    return text + std::string(path);
+  };
+  if (IsLoading(path)) throw LoadError(fmt::format("\"{}\" contains itself ({})", path, chain()), false);
+  if (loading_.size() >= kMaxNestedFiles)
+    throw LoadError(fmt::format("files nest deeper than {} levels ({})", kMaxNestedFiles, chain()), false);
   auto file = FindFile(path);
   if (!file) return nullptr;
   std::shared_ptr<Asset> asset;
   std::string key(path);
   std::string extension = file->extension().string();
-  if (extension == ".json") {
-    asset = LoadJsonAsset(*file, key, *this);
-  } else {
-    for (auto& [ext, loader] : Loaders())
-      if (ext == extension) asset = loader(*file, key, *this);
+  loading_.push_back(key);
+  try {
+    if (extension == ".json") {
+      asset = LoadJsonAsset(*file, key, *this);
+    } else {
+      for (auto& [ext, loader] : Loaders())
+        if (ext == extension) asset = loader(*file, key, *this);
+    }
+  } catch (const std::exception& error) {
+    loading_.pop_back();
+    refused_.insert(key);
+    auto* loadError = dynamic_cast<const LoadError*>(&error);
+    if (!loadError || !loadError->reported) Log::Error(std::string(error.what()) + "; the file is refused");
+    throw LoadError(error.what(), loadError ? loadError->located : true, true);
   }
+  loading_.pop_back();
   if (asset) cache_[key] = asset;
   return asset;
 }

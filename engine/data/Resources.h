@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -36,8 +38,15 @@ class Resources {
   /// (prefabs and scenes hold a hierarchy, see engine/scene/Prefab.cpp).
   static void RegisterJsonLoader(const std::string& type, JsonLoader loader);
 
-  /// The asset at `path`, or null: a refused path and a missing or damaged file are warned about.
+  /// Files nested in files (prefabs, assets named by fields) deeper than this are refused.
+  static constexpr size_t kMaxNestedFiles = 16;
+
+  /// The asset at `path`, or null: a refused path and a missing or damaged file are reported.
+  /// A damaged file is refused once, with one error line, and stays refused for this run.
   std::shared_ptr<Asset> LoadAsset(std::string_view path);
+  /// For a file's loader: like LoadAsset, but a path that is loading now (a file that contains
+  /// itself), one nested too deep and one refused throw LoadError, so the file naming it is refused too.
+  std::shared_ptr<Asset> LoadNested(std::string_view path);
   template <class T>
   std::shared_ptr<T> Load(std::string_view path) {
     auto asset = LoadAsset(path);
@@ -48,6 +57,9 @@ class Resources {
   /// Drops cached assets that nothing else holds any more.
   void UnloadUnused();
   size_t cachedCount() const { return cache_.size(); }
+
+  bool IsLoading(std::string_view path) const;
+  bool IsRefused(std::string_view path) const { return refused_.contains(path); }
 
   const std::filesystem::path& root() const { return root_; }
   Engine* engine() const { return engine_; }
@@ -60,6 +72,9 @@ class Resources {
   std::filesystem::path root_;
   Engine* engine_ = nullptr;
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
+  /// The files being loaded now, outermost first.
+  std::vector<std::string> loading_;
+  std::set<std::string, std::less<>> refused_;
 };
 
 }  // namespace engine

@@ -141,7 +141,8 @@ Vector2 Joystick::KeyboardDirection() const {
 }
 
 void Joystick::Update() {
-  if (keyboard && !pressed_ && scene().hasEngine()) {
+  if (!scene().hasEngine()) return;
+  if (keyboard && !pressed_) {
     const Vector2 keys = KeyboardDirection();
     if (keys != Vector2::zero()) {
       SetValues(keys.x, keys.y);

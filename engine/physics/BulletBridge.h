@@ -93,7 +93,6 @@ struct ColliderState {
   BodyState* owner = nullptr;                 // the body it moves with; null when static
   uint64_t ownerSerial = 0;                   // serial of the body it was built for, 0 for none
   std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
-  std::unique_ptr<btCompoundShape> holder;    // for a collider on its own collision object
   std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
   btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
   FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
@@ -114,6 +113,7 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rb;
   std::vector<ColliderState*> solids;    // compound children, in order
+  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
   std::vector<ColliderState*> triggers;  // on their own objects, carried along
   btVector3 comOffset{0, 0, 0};          // centre of mass from the object's origin, object rotation frame
   btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};

@@ -77,8 +77,9 @@ void Collider::OnDisabled() {
 RigidBody* Collider::attachedRigidbody() const {
   bool running = scene().running();
   for (const Transform* t = &transform(); t; t = t->parent())
-    for (RigidBody* body : t->object().GetComponents<RigidBody>())
-      if (!running || body->isActiveAndEnabled()) return body;
+    for (auto& c : t->object().components())
+      if (auto* body = dynamic_cast<RigidBody*>(c.get()); body && !body->destroyPending())
+        if (!running || body->isActiveAndEnabled()) return body;
   return nullptr;
 }
 

@@ -44,15 +44,6 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(state_->world->getGravity()); }
 
-void PhysicsWorld::SetGravity(Vector3 g) {
-  if (!IsFinite(g)) {
-    Log::Warning("[PhysicsWorld] Scene {0}: ignored a gravity that is not a finite vector", scene_.name());
-    return;
-  }
-  state_->world->setGravity(ToBt(g));
-  for (auto& [serial, body] : state_->bodies) body->PushMaterial();
-}
-
 bool PhysicsWorld::GetLayerCollision(int a, int b) const { return state_->LayersTouch(a, b); }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
@@ -229,6 +220,7 @@ ColliderState* ColliderOf(const btCollisionObject* object, int childIndex) {
     return static_cast<ColliderState*>(object->getUserPointer());
   if (object->getUserIndex() != static_cast<int>(ObjectKind::Body)) return nullptr;
   auto* body = static_cast<BodyState*>(object->getUserPointer());
+  if (body->direct) return body->direct;
   if (childIndex < 0 || childIndex >= body->compound->getNumChildShapes()) return nullptr;
   return static_cast<ColliderState*>(body->compound->getChildShape(childIndex)->getUserPointer());
 }
@@ -242,6 +234,27 @@ bool ChildShapesMayTouch(const btCollisionShape* shape0, const btCollisionShape*
   if (!a || !b) return false;
   return a->world->CollidersMayTouch(*a, *b);
 }
+
+// The one collider an object stands for, or null for a compound of several (judged child by child).
+ColliderState* SingleColliderOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::ColliderObject))
+    return static_cast<ColliderState*>(object->getUserPointer());
+  if (object->getUserIndex() == static_cast<int>(ObjectKind::Body))
+    return static_cast<BodyState*>(object->getUserPointer())->direct;
+  return nullptr;
+}
+
+// Layers and excluded layers are asked every step, since an object's layer may change at any time;
+// compounds of several colliders are judged per child pair by ChildShapesMayTouch.
+struct LayerDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+    ColliderState* ca = SingleColliderOf(a);
+    ColliderState* cb = SingleColliderOf(b);
+    return !ca || !cb || ca->world->CollidersMayTouch(*ca, *cb);
+  }
+};
 
 struct ObjectInfo {
   BodyState* body = nullptr;
@@ -388,29 +401,13 @@ float DriveDamper(const JointDrive& d) { return std::isfinite(d.positionDamper) 
 // angle must stay inside ±90°.
 float ClampSwing(float degrees) { return std::clamp(Clean(degrees), -89.0f, 89.0f); }
 
-void CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
-  std::vector<Ref<Component>> targets;
-  for (auto& c : object.components()) targets.emplace_back(c.get());
-  for (auto& ref : targets) {
-    Component* c = ref.get();
-    if (!c || !c->isActiveAndEnabled() || !c->woken()) continue;
-    try {
-      call(*c);
-    } catch (const std::exception& error) {
-      Log::Exception(error);
-    } catch (...) {
-      Log::Exception(fmt::format("{} on {} threw an unknown exception", c->TypeName(), c->object().name()));
-    }
-  }
-}
-
 }  // namespace
 
 WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : owner(o), scene(sc), settings(st) {
   gCompoundChildShapePairCallback = ChildShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  dispatcher = std::make_unique<LayerDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -433,6 +430,29 @@ WorldState::~WorldState() {
     RemoveBodyFromWorld(*b);
     b->body->live_ = nullptr;
   }
+}
+
+void WorldState::CallComponents(SceneObject& object, const std::function<void(Component&)>& call) {
+  // The list is copied first: a callback may add or remove components. A nested call gets its own.
+  std::vector<Ref<Component>> nested;
+  std::vector<Ref<Component>>& targets = callTargetsInUse ? nested : callTargets;
+  bool outer = !callTargetsInUse;
+  callTargetsInUse = true;
+  targets.clear();
+  for (auto& c : object.components()) targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.get();
+    if (!c || !c->isActiveAndEnabled() || !c->woken()) continue;
+    try {
+      call(*c);
+    } catch (const std::exception& error) {
+      Log::Exception(error);
+    } catch (...) {
+      Log::Exception(fmt::format("{} on {} threw an unknown exception", c->TypeName(), c->object().name()));
+    }
+  }
+  targets.clear();
+  if (outer) callTargetsInUse = false;
 }
 
 bool WorldState::LayersTouch(int a, int b) const {
@@ -470,6 +490,8 @@ void WorldState::DetachCollider(ColliderState& c) {
   if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   c.inWorld = false;
   if (BodyState* b = c.owner) {
+    // Bullet must not meet the shape again before the body is rebuilt at the next flush.
+    if (b->direct == &c) RemoveBodyFromWorld(*b), b->rb->setCollisionShape(b->compound.get()), b->direct = nullptr;
     if (c.shape) b->compound->removeChildShape(c.shape.get());
     std::erase(b->solids, &c);
     std::erase(b->triggers, &c);
@@ -477,7 +499,6 @@ void WorldState::DetachCollider(ColliderState& c) {
   }
   c.owner = nullptr;
   c.object.reset();
-  c.holder.reset();
   c.shape.reset();
   c.built = false;
 }
@@ -534,10 +555,8 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
     return;
   }
   // Static solids and triggers get a collision object of their own, centred on the shape.
-  c.holder = std::make_unique<btCompoundShape>();
-  c.holder->addChildShape(btTransform::getIdentity(), c.shape.get());
   c.object = std::make_unique<btCollisionObject>();
-  c.object->setCollisionShape(c.holder.get());
+  c.object->setCollisionShape(c.shape.get());
   c.object->setUserIndex(static_cast<int>(ObjectKind::ColliderObject));
   c.object->setUserPointer(&c);
   int flags = col.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
@@ -568,8 +587,7 @@ void WorldState::CheckCollider(ColliderState& c) {
 }
 
 void WorldState::ForgetPairs(uint64_t serial) {
-  for (auto it = touching.begin(); it != touching.end();)
-    it = it->first.first == serial || it->first.second == serial ? touching.erase(it) : std::next(it);
+  std::erase_if(touching, [serial](const auto& pair) { return pair.first.first == serial || pair.first.second == serial; });
 }
 
 void WorldState::RemoveBodyFromWorld(BodyState& b) {
@@ -614,13 +632,25 @@ void WorldState::RebuildBody(BodyState& b) {
     b.comOffset = totalVolume > 0 ? weighted / totalVolume : btVector3(0, 0, 0);
   else
     b.comOffset = ToBt(body.centerOfMass_);
+  // One collider centred on the mass centre and turned with the body is the body's shape itself:
+  // a compound of one costs Bullet a pair cache per touching pair.
+  b.direct = nullptr;
+  if (b.solids.size() == 1) {
+    ColliderState& only = *b.solids[0];
+    Quaternion rel = toBody * only.collider->transform().rotation();
+    btVector3 offset = ToBt(only.centerInBody) - b.comOffset;
+    constexpr float kSame = 1e-6f;
+    if (offset.length2() < kSame * kSame && std::fabs(rel.x) < kSame && std::fabs(rel.y) < kSame &&
+        std::fabs(rel.z) < kSame)
+      b.direct = &only;
+  }
 
   auto compound = std::make_unique<btCompoundShape>();
   btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
   for (ColliderState* c : b.solids) {
     Quaternion rel = toBody * c->collider->transform().rotation();
     c->localToBody = btTransform(ToBt(rel), ToBt(c->centerInBody) - b.comOffset);
-    compound->addChildShape(c->localToBody, c->shape.get());
+    if (!b.direct) compound->addChildShape(c->localToBody, c->shape.get());
     // Spread a kilogram over the colliders by volume; move each inertia to the centre of mass.
     float share = totalVolume > 0 ? c->volume / totalVolume : 1.0f / static_cast<float>(b.solids.size());
     btVector3 local;
@@ -644,7 +674,13 @@ void WorldState::RebuildBody(BodyState& b) {
     b.inertiaPerKilogram = btVector3(std::max(tensor[0][0], 1e-6f), std::max(tensor[1][1], 1e-6f),
                                      std::max(tensor[2][2], 1e-6f));
   }
-  b.rb->setCollisionShape(compound.get());
+  if (b.direct) {
+    b.direct->localToBody = btTransform::getIdentity();
+    b.comOffset = ToBt(b.direct->centerInBody);
+    b.rb->setCollisionShape(b.direct->shape.get());
+  } else {
+    b.rb->setCollisionShape(compound.get());
+  }
   b.compound = std::move(compound);
   for (ColliderState* c : b.triggers) {
     Quaternion rel = toBody * c->collider->transform().rotation();
@@ -977,13 +1013,7 @@ void WorldState::SyncOut() {
 }
 
 void WorldState::ReportContacts() {
-  struct Found {
-    ColliderState* a = nullptr;  // lower serial
-    ColliderState* b = nullptr;
-    bool close = false;
-    std::vector<std::pair<const btManifoldPoint*, bool>> points;  // bool: manifold's body 0 is b
-  };
-  std::map<PairKey, Found> found;
+  foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -993,70 +1023,81 @@ void WorldState::ReportContacts() {
       ColliderState* c1 = ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       bool swapped = c0->serial > c1->serial;
-      PairKey key = swapped ? PairKey{c1->serial, c0->serial} : PairKey{c0->serial, c1->serial};
-      Found& f = found[key];
+      FoundPoint& f = foundPoints.emplace_back();
+      f.key = swapped ? PairKey{c1->serial, c0->serial} : PairKey{c0->serial, c1->serial};
+      f.order = static_cast<uint32_t>(foundPoints.size());
       f.a = swapped ? c1 : c0;
       f.b = swapped ? c0 : c1;
-      f.close |= pt.getDistance() <= kTouchDistance;
-      f.points.emplace_back(&pt, swapped);
+      f.point = &pt;
+      f.swapped = swapped;
     }
   }
-  struct Event {
-    Ref<Collider> a, b;
-    bool trigger = false;
-    Collision forA, forB;
-  };
-  std::vector<Event> events;
-  std::map<PairKey, bool> now;
-  for (auto& [key, f] : found) {
-    bool was = touching.count(key) > 0;
-    if (!was && !f.close) continue;  // points within the margin, not yet touching
-    bool trigger = f.a->collider->isTrigger || f.b->collider->isTrigger;
-    now.emplace(key, trigger);
-    if (was) continue;
-    Event e;
-    e.a = f.a->collider;
-    e.b = f.b->collider;
+  // Pairs in serial order, their points in manifold order: callbacks run in a repeatable order.
+  std::sort(foundPoints.begin(), foundPoints.end(),
+            [](const FoundPoint& x, const FoundPoint& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+
+  touchingNext.clear();
+  eventCount = 0;
+  for (size_t first = 0, end = 0; first < foundPoints.size(); first = end) {
+    const PairKey key = foundPoints[first].key;
+    bool close = false;
+    for (end = first; end < foundPoints.size() && foundPoints[end].key == key; ++end)
+      close |= foundPoints[end].point->getDistance() <= kTouchDistance;
+    ColliderState* a = foundPoints[end - 1].a;
+    ColliderState* b = foundPoints[end - 1].b;
+    auto was = std::lower_bound(touching.begin(), touching.end(), key,
+                                [](const auto& pair, const PairKey& k) { return pair.first < k; });
+    bool wasTouching = was != touching.end() && was->first == key;
+    if (!wasTouching && !close) continue;  // points within the margin, not yet touching
+    bool trigger = a->collider->isTrigger || b->collider->isTrigger;
+    touchingNext.emplace_back(key, trigger);
+    if (wasTouching) continue;
+    if (eventCount == events.size()) events.emplace_back();
+    ContactEvent& e = events[eventCount++];
+    e.a = a->collider;
+    e.b = b->collider;
     e.trigger = trigger;
-    if (!trigger) {
-      auto velocityAt = [](ColliderState* c, const btVector3& p) {
-        if (!c->owner) return btVector3(0, 0, 0);
-        btVector3 r = p - c->owner->rb->getCenterOfMassPosition();
-        return c->owner->preStepVelocity + c->owner->preStepAngularVelocity.cross(r);
-      };
-      btVector3 impulse(0, 0, 0), relative(0, 0, 0);
-      for (auto& [pt, swapped] : f.points) {
-        // Bullet's normal points from body 1 to body 0; turn it to point at side a.
-        btVector3 normal = swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
-        btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
-        impulse += normal * pt->getAppliedImpulse();
-        if (e.forA.contacts.empty()) relative = velocityAt(f.b, point) - velocityAt(f.a, point);
-        e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), f.a->collider, f.b->collider});
-        e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), f.b->collider, f.a->collider});
-      }
-      e.forA.collider = f.b->collider;
-      e.forA.object = &f.b->collider->object();
-      e.forA.rigidbody = f.b->owner ? f.b->owner->body : nullptr;
-      e.forA.relativeVelocity = FromBt(relative);
-      e.forA.impulse = FromBt(impulse);
-      e.forB.collider = f.a->collider;
-      e.forB.object = &f.a->collider->object();
-      e.forB.rigidbody = f.a->owner ? f.a->owner->body : nullptr;
-      e.forB.relativeVelocity = FromBt(-relative);
-      e.forB.impulse = FromBt(-impulse);
+    e.forA.contacts.clear();
+    e.forB.contacts.clear();
+    if (trigger) continue;
+    auto velocityAt = [](ColliderState* c, const btVector3& p) {
+      if (!c->owner) return btVector3(0, 0, 0);
+      btVector3 r = p - c->owner->rb->getCenterOfMassPosition();
+      return c->owner->preStepVelocity + c->owner->preStepAngularVelocity.cross(r);
+    };
+    btVector3 impulse(0, 0, 0), relative(0, 0, 0);
+    for (size_t i = first; i < end; ++i) {
+      const btManifoldPoint* pt = foundPoints[i].point;
+      // Bullet's normal points from body 1 to body 0; turn it to point at side a.
+      btVector3 normal = foundPoints[i].swapped ? -pt->m_normalWorldOnB : pt->m_normalWorldOnB;
+      btVector3 point = (pt->getPositionWorldOnA() + pt->getPositionWorldOnB()) * 0.5f;
+      impulse += normal * pt->getAppliedImpulse();
+      if (e.forA.contacts.empty()) relative = velocityAt(b, point) - velocityAt(a, point);
+      e.forA.contacts.push_back({FromBt(point), FromBt(normal), pt->getDistance(), a->collider, b->collider});
+      e.forB.contacts.push_back({FromBt(point), FromBt(-normal), pt->getDistance(), b->collider, a->collider});
     }
-    events.push_back(std::move(e));
+    e.forA.collider = b->collider;
+    e.forA.object = &b->collider->object();
+    e.forA.rigidbody = b->owner ? b->owner->body : nullptr;
+    e.forA.relativeVelocity = FromBt(relative);
+    e.forA.impulse = FromBt(impulse);
+    e.forB.collider = a->collider;
+    e.forB.object = &a->collider->object();
+    e.forB.rigidbody = a->owner ? a->owner->body : nullptr;
+    e.forB.relativeVelocity = FromBt(-relative);
+    e.forB.impulse = FromBt(-impulse);
   }
-  touching.swap(now);
+  touching.swap(touchingNext);
 
   // The collider's own object hears it, then the body's object when that is another one.
-  auto deliver = [](Collider& self, const std::function<void(Component&)>& call) {
+  auto deliver = [this](Collider& self, const std::function<void(Component&)>& call) {
     SceneObject& object = self.object();
     CallComponents(object, call);
     if (RigidBody* body = self.attachedRigidbody(); body && &body->object() != &object)
       CallComponents(body->object(), call);
   };
-  for (Event& e : events) {
+  for (size_t i = 0; i < eventCount; ++i) {
+    ContactEvent& e = events[i];
     for (int side = 0; side < 2; ++side) {
       Collider* self = (side == 0 ? e.a : e.b).get();
       Collider* other = (side == 0 ? e.b : e.a).get();
@@ -1069,6 +1110,7 @@ void WorldState::ReportContacts() {
       }
     }
   }
+  for (size_t i = 0; i < eventCount; ++i) events[i].a = events[i].b = nullptr;  // no life handles kept
 }
 
 void WorldState::BreakJoints() {

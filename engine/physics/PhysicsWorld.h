@@ -26,7 +26,6 @@ class PhysicsWorld : public SceneSystem {
 
   /// Metres per second squared.
   Vector3 gravity() const;
-  void SetGravity(Vector3 metresPerSecondSquared);
 
   /// Whether colliders on these two layers may touch.
   bool GetLayerCollision(int layerA, int layerB) const;

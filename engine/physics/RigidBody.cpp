@@ -79,8 +79,13 @@ void RigidBody::SetAngularDrag(float perSecond) {
 }
 
 void RigidBody::SetUseGravity(bool use) {
+  bool changed = use != useGravity_;
   useGravity_ = use;
   if (live_) {
+    if (!changed) {  // goals set it every frame; only the wake-up is news
+      live_->rb->activate(true);
+      return;
+    }
     live_->PushMaterial();
     live_->rb->activate(true);
   }
@@ -110,11 +115,6 @@ void RigidBody::SetCenterOfMass(Vector3 local) {
   if (!Finite(IsFinite(local), "a centre of mass")) return;
   centerOfMass_ = local;
   automaticCenterOfMass_ = false;
-  if (live_) live_->shapeDirty = true;
-}
-
-void RigidBody::ResetCenterOfMass() {
-  automaticCenterOfMass_ = true;
   if (live_) live_->shapeDirty = true;
 }
 
@@ -255,10 +255,6 @@ void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMo
   rb.activate(true);
 }
 
-void RigidBody::AddRelativeForce(Vector3 localForce, ForceMode mode) {
-  AddForce(rotation() * localForce, mode);
-}
-
 void RigidBody::MovePosition(Vector3 world) {
   if (!Finite(Within(world, kMaxDistance), "a target position")) return;
   if (!live_) {
@@ -290,18 +286,5 @@ Vector3 RigidBody::ClosestPoint(Vector3 worldPoint) const {
   }
   return best;
 }
-
-void RigidBody::WakeUp() {
-  if (live_) live_->rb->activate(true);
-}
-
-void RigidBody::Sleep() {
-  if (!live_ || isKinematic_) return;
-  live_->rb->setLinearVelocity(btVector3(0, 0, 0));
-  live_->rb->setAngularVelocity(btVector3(0, 0, 0));
-  live_->rb->setActivationState(ISLAND_SLEEPING);
-}
-
-bool RigidBody::IsSleeping() const { return live_ && live_->rb->getActivationState() == ISLAND_SLEEPING; }
 
 }  // namespace engine

@@ -75,7 +75,6 @@ class RigidBody : public Component {
   Vector3 centerOfMass() const;
   void SetCenterOfMass(Vector3 local);
   bool automaticCenterOfMass() const { return automaticCenterOfMass_; }
-  void ResetCenterOfMass();
   Vector3 worldCenterOfMass() const;
   /// Radians per second.
   float maxAngularVelocity() const { return maxAngularVelocity_; }
@@ -101,7 +100,6 @@ class RigidBody : public Component {
   void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
   void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
   void AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode = ForceMode::Force);
-  void AddRelativeForce(Vector3 localForce, ForceMode mode = ForceMode::Force);
 
   /// Moves the body to the pose at the next physics step (a kinematic body sweeps there).
   void MovePosition(Vector3 world);
@@ -111,9 +109,6 @@ class RigidBody : public Component {
   /// the body's position when it has no collider).
   Vector3 ClosestPoint(Vector3 worldPoint) const;
 
-  void WakeUp();
-  void Sleep();
-  bool IsSleeping() const;
 
   void OnEnabled() override;
   void OnDisabled() override;

@@ -4,6 +4,9 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsSettings.h"
 
+#include "engine/physics/Collision.h"
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -45,7 +48,32 @@ struct WorldState {
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;
 
-  std::map<PairKey, bool> touching;  // pairs in contact after the last step; value: trigger pair
+  // Pairs in contact after the last step, sorted by key; second: a trigger pair.
+  std::vector<std::pair<PairKey, bool>> touching;
+
+  // Scratch of the contact report, kept between steps so a settled step allocates nothing.
+  struct FoundPoint {
+    PairKey key;
+    uint32_t order = 0;  // manifold order, kept within a pair
+    ColliderState* a = nullptr;  // lower serial
+    ColliderState* b = nullptr;
+    const btManifoldPoint* point = nullptr;
+    bool swapped = false;  // the manifold's body 0 is b
+  };
+  struct ContactEvent {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    Collision forA, forB;
+  };
+  std::vector<FoundPoint> foundPoints;
+  std::vector<std::pair<PairKey, bool>> touchingNext;
+  std::vector<ContactEvent> events;  // the first eventCount are this step's
+  size_t eventCount = 0;
+  std::vector<Ref<Component>> callTargets;
+  bool callTargetsInUse = false;
+
+  /// Calls `call` on every live, woken component of the object, in order; one that throws is logged.
+  void CallComponents(SceneObject& object, const std::function<void(Component&)>& call);
 
   bool LayersTouch(int a, int b) const;
   bool CollidersMayTouch(const ColliderState& a, const ColliderState& b) const;

@@ -70,10 +70,20 @@ Vector3 Camera::ScreenPointToRayDirection(Vector2 screen) const {
 }
 
 Camera* Camera::main(const Scene& scene) {
-  auto cameras = scene.FindAll<Camera>();
-  for (Camera* camera : cameras)
+  if (!scene.running()) {
+    auto cameras = scene.FindAll<Camera>();
+    for (Camera* camera : cameras)
+      if (camera->isMain) return camera;
+    return cameras.empty() ? nullptr : cameras.front();
+  }
+  Camera* first = nullptr;
+  for (Component* c : scene.Registered<Camera>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto* camera = static_cast<Camera*>(c);
     if (camera->isMain) return camera;
-  return cameras.empty() ? nullptr : cameras.front();
+    if (!first) first = camera;
+  }
+  return first;
 }
 
 Camera* Camera::main() {

@@ -26,7 +26,6 @@ class Camera : public Component {
   /// Width / height: the screen's unless set.
   float aspect() const;
   void SetAspect(float aspect) { aspectOverride_ = aspect; }
-  void ResetAspect() { aspectOverride_ = 0; }
 
   int pixelWidth() const;
   int pixelHeight() const;

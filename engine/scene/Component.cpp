@@ -36,6 +36,4 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(const RoutineHandle& handle) { object_->scene().routines().Stop(handle); }
 
-void Component::StopAllRoutines() { object_->scene().routines().StopOwnedBy(this); }
-
 }  // namespace engine

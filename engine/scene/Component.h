@@ -50,7 +50,6 @@ class Component : public Object {
   /// Starts a routine owned by this component; it runs until its first wait now.
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(const RoutineHandle& handle);
-  void StopAllRoutines();
 
   // Callbacks.
   virtual void Wake() {}
@@ -77,6 +76,7 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
+  uint64_t serial_ = 0;         // creation order in its scene
   bool destroyPending_ = false;
 };
 

@@ -13,7 +13,7 @@ namespace {
 const bool kPrefabLoaders = [] {
   auto load = [](const Json& json, const std::filesystem::path& file, Resources& resources) -> std::shared_ptr<Asset> {
     auto prefab = std::make_shared<Prefab>();
-    LoadObjects(prefab->templateScene(), json, &resources, file.string());
+    if (!TryLoadObjects(prefab->templateScene(), json, &resources, file.string())) return nullptr;
     return prefab;
   };
   Resources::RegisterJsonLoader("Prefab", load);

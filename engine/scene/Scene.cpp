@@ -80,7 +80,13 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
+// isActiveAndEnabled, inline: the phases ask it of every component several times a frame.
+bool Scene::Runs(const Component& c) {
+  return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
+}
+
 void Scene::Register(Component& component) {
+  component.serial_ = nextComponentSerial_++;
   components_.push_back(&component);
   if (!running_ || !component.object().activeInHierarchy()) return;
   if (batchDepth_ > 0)
@@ -109,6 +115,7 @@ void Scene::ActivateComponent(Component& component) {
   }
   if (component.enabled_ && component.object().activeInHierarchy() && !component.enabledCalled_) {
     component.enabledCalled_ = true;
+    Enlist(component);
     RunLogged([&] { component.OnEnabled(); });
   }
   if (!component.started_ && component.isActiveAndEnabled()) QueueStart(component);
@@ -117,8 +124,29 @@ void Scene::ActivateComponent(Component& component) {
 void Scene::DeactivateComponent(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
+}
+
+const std::vector<Component*>& Scene::CreateRegistry(std::type_index type, bool (*matches)(const Component&)) const {
+  Registry& r = registries_.emplace_back(Registry{type, matches, {}});
+  for (Component* c : components_)
+    if (c && c->enabledCalled_ && matches(*c)) r.members.push_back(c);
+  return r.members;
+}
+
+void Scene::Enlist(Component& component) {
+  for (auto& r : registries_) {
+    if (!r.matches(component)) continue;
+    auto at = std::lower_bound(r.members.begin(), r.members.end(), component.serial_,
+                               [](const Component* c, uint64_t serial) { return c->serial_ < serial; });
+    r.members.insert(at, &component);
+  }
+}
+
+void Scene::Delist(Component& component) {
+  for (auto& r : registries_) std::erase(r.members, &component);
 }
 
 void Scene::QueueStart(Component& component) {
@@ -161,7 +189,7 @@ void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->PhysicsUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -171,7 +199,7 @@ void Scene::Update() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->Update(); });
+    if (c && Runs(*c)) RunLogged([&] { c->Update(); });
   }
 }
 
@@ -184,9 +212,8 @@ void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) RunLogged([&] { c->LateUpdate(); });
+    if (c && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
   }
-  for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterLateUpdate(); });
 }
 
 void Scene::NotifyPause(bool paused) {
@@ -240,6 +267,7 @@ void Scene::DestroyNow(Component& component) {
 void Scene::DestroyComponentNow(Component& component) {
   if (component.enabledCalled_) {
     component.enabledCalled_ = false;
+    Delist(component);
     RunLogged([&] { component.OnDisabled(); });
   }
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
@@ -262,6 +290,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     c->destroyPending_ = true;
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
+      Delist(*c);
       RunLogged([&] { c->OnDisabled(); });
     }
   }

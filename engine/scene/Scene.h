@@ -23,8 +23,6 @@ class SceneSystem {
   virtual void BeforeUpdate() {}
   /// After routines resume (tweens advance here).
   virtual void AfterRoutines() {}
-  /// After every LateUpdate.
-  virtual void AfterLateUpdate() {}
 };
 
 /// Owns scene objects and runs their callbacks. A running scene wakes its
@@ -66,6 +64,16 @@ class Scene {
       if (c && !c->destroyPending() && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
+  }
+
+  /// Enabled components on active objects that are of type T, in creation order. The list is kept
+  /// up to date from the first call on, so a lookup made every frame costs no search of the scene.
+  /// A scene that does not run enables nothing, so its lists stay empty.
+  template <class T>
+  const std::vector<Component*>& Registered() const {
+    for (auto& r : registries_)
+      if (r.type == typeid(T)) return r.members;
+    return CreateRegistry(typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
   }
 
   /// Copies a template hierarchy (from any scene) under `parent`, placed by the template's
@@ -120,6 +128,7 @@ class Scene {
   friend class Component;
 
   void Register(Component& component);
+  static bool Runs(const Component& component);
   void OnActivated(SceneObject& object);
   void OnDeactivated(SceneObject& object);
   void ActivateComponent(Component& component);
@@ -129,6 +138,15 @@ class Scene {
   void DestroyObjectNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
   Component* InstantiateComponent(const Component& original, Transform* parent);
+  struct Registry {
+    std::type_index type;
+    bool (*matches)(const Component&);
+    std::vector<Component*> members;
+  };
+  const std::vector<Component*>& CreateRegistry(std::type_index type, bool (*matches)(const Component&)) const;
+  /// The component's OnEnabled ran (or its OnDisabled is about to).
+  void Enlist(Component& component);
+  void Delist(Component& component);
   SceneObject& Clone(const SceneObject& original, Transform* parent, std::map<const Object*, Object*>& mapping);
 
   Engine* engine_;
@@ -144,6 +162,8 @@ class Scene {
   std::vector<Ref<Component>> destroyedComponents_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   std::map<std::type_index, size_t> systemIndex_;
+  mutable std::vector<Registry> registries_;
+  uint64_t nextComponentSerial_ = 0;
   int batchDepth_ = 0;
   bool destroyingAll_ = false;
 };

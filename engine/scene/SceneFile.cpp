@@ -64,6 +64,15 @@ Object* PickComponent(SceneObject& object, const RefPathParts& parts, const std:
   return nullptr;
 }
 
+/// Objects nest no deeper than this, nested prefabs included: walking a hierarchy is recursive.
+constexpr int kMaxObjectDepth = 64;
+
+int Depth(Transform* transform) {
+  int depth = 0;
+  for (; transform; transform = transform->parent()) ++depth;
+  return depth;
+}
+
 class FileReader : public ReadContext {
  public:
   FileReader(Scene& scene, Resources* resources, std::string file) : scene_(scene), resources_(resources), file_(file) {
@@ -80,18 +89,30 @@ class FileReader : public ReadContext {
 
   std::shared_ptr<Asset> LoadAsset(const std::string& path) override {
     if (!resources_) return nullptr;
-    auto asset = resources_->LoadAsset(path);
+    auto asset = resources_->LoadNested(path);
     if (!asset) Log::Warning(fmt::format("{}: asset \"{}\" is missing", where, path));
     return asset;
   }
 
-  SceneObject& Build(const Json& entry, Transform* parent) {
-    if (entry.contains("prefab")) return BuildPrefabEntry(entry, parent);
-    SceneObject& object = scene_.CreateObject(entry.value("name", std::string("Object")), parent);
+  /// Builds one entry at level `depth` of the scene (1 for a root). Structural faults throw LoadError.
+  SceneObject& Build(const Json& entry, Transform* parent, int depth) {
+    if (depth > kMaxObjectDepth)
+      Refuse(ParentPath(parent), "children", fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
+    if (entry.contains("prefab")) return BuildPrefabEntry(entry, parent, depth);
+    SceneObject& object = scene_.CreateObject(ReadName(entry, parent, "Object"), parent);
+    if (!parent || parent == loadParent_) created_.push_back(&object);
     ReadObjectHeader(object, entry);
-    if (auto it = entry.find("components"); it != entry.end() && it->is_array()) {
-      for (const Json& c : *it) {
-        std::string type = c.is_object() ? c.value("type", std::string()) : std::string();
+    const std::string path = object.HierarchyPath();
+    if (const Json* components = ListOf(entry, "components", path)) {
+      for (size_t i = 0; i < components->size(); ++i) {
+        const Json& c = (*components)[i];
+        std::string field = fmt::format("components[{}]", i);
+        if (!c.is_object()) Refuse(path, field, "expected an object, found " + detail::Excerpt(c));
+        auto typeIt = c.find("type");
+        if (typeIt == c.end() || !typeIt->is_string())
+          Refuse(path, field + ".type", "expected a type name, found " +
+                                            (typeIt == c.end() ? std::string("nothing") : detail::Excerpt(*typeIt)));
+        const std::string type = typeIt->get<std::string>();
         auto created = TypeRegistry::Create(type);
         auto* component = dynamic_cast<Component*>(created.get());
         if (!component) {
@@ -111,10 +132,25 @@ class FileReader : public ReadContext {
         pendingFields_.push_back({&added, &c});
       }
     }
-    if (auto it = entry.find("children"); it != entry.end() && it->is_array())
-      for (const Json& child : *it) Build(child, &object.transform());
+    if (const Json* children = ListOf(entry, "children", path)) {
+      for (size_t i = 0; i < children->size(); ++i) {
+        const Json& child = (*children)[i];
+        if (!child.is_object())
+          Refuse(path, fmt::format("children[{}]", i), "expected an object, found " + detail::Excerpt(child));
+        Build(child, &object.transform(), depth + 1);
+      }
+    }
     return object;
   }
+
+  /// Removes what was built of a refused file.
+  void DiscardCreated() {
+    for (SceneObject* object : created_) scene_.DestroyNow(*object);
+    created_.clear();
+    roots.clear();
+  }
+
+  void SetLoadParent(Transform* parent) { loadParent_ = parent; }
 
   void ReadAllFields() {
     for (auto& [component, json] : pendingFields_) {
@@ -135,14 +171,52 @@ class FileReader : public ReadContext {
     ReadInto(entry, "rotation", object.transform(), &Transform::SetLocalRotation);
     ReadInto(entry, "scale", object.transform(), &Transform::SetLocalScale);
     if (auto it = entry.find("layer"); it != entry.end()) {
-      int layer = it->is_string() ? Layers::NameToLayer(it->get<std::string>())
-                                  : (it->is_number_integer() ? it->get<int>() : -1);
+      int layer = -1;
+      if (it->is_string()) {
+        layer = Layers::NameToLayer(it->get<std::string>());
+      } else if (it->is_number_integer()) {
+        try {
+          layer = detail::ReadInteger<int>(*it);
+        } catch (const std::exception&) {
+          layer = -1;
+        }
+      }
       if (layer < 0 || layer >= Layers::Count)
-        Log::Warning(fmt::format("{}: unknown layer {}; Default is used", where, it->dump()));
+        Log::Warning(fmt::format("{}: unknown layer {}; Default is used", where, detail::Excerpt(*it)));
       else
         object.SetLayer(layer);
     }
-    if (auto it = entry.find("active"); it != entry.end() && it->is_boolean()) object.SetActive(it->get<bool>());
+    if (auto it = entry.find("active"); it != entry.end()) {
+      if (it->is_boolean())
+        object.SetActive(it->get<bool>());
+      else
+        Log::Warning(fmt::format("{}: \"active\": expected true or false, found {}; the default is kept", where,
+                                 detail::Excerpt(*it)));
+    }
+  }
+
+  /// The object's name: the entry's "name" when it has one, which must be a string.
+  std::string ReadName(const Json& entry, Transform* parent, const std::string& fallback) {
+    auto it = entry.find("name");
+    if (it == entry.end()) return fallback;
+    if (!it->is_string()) Refuse(ParentPath(parent), "name", "expected a string, found " + detail::Excerpt(*it));
+    return it->get<std::string>();
+  }
+
+  /// The list at `key`, null when absent; anything but a list refuses the file.
+  const Json* ListOf(const Json& entry, const char* key, const std::string& path) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return nullptr;
+    if (!it->is_array()) Refuse(path, key, "expected a list, found " + detail::Excerpt(*it));
+    return &*it;
+  }
+
+  std::string ParentPath(Transform* parent) const {
+    return parent ? parent->object().HierarchyPath() + "/(child)" : std::string("(root)");
+  }
+
+  [[noreturn]] void Refuse(const std::string& objectPath, const std::string& field, const std::string& what) {
+    throw LoadError(fmt::format("{}: {}: \"{}\": {}", file_, objectPath, field, what));
   }
 
   template <class T>
@@ -160,27 +234,57 @@ class FileReader : public ReadContext {
     }
   }
 
-  SceneObject& BuildPrefabEntry(const Json& entry, Transform* parent) {
-    std::string path = entry["prefab"].is_string() ? entry["prefab"].get<std::string>() : std::string();
-    std::shared_ptr<Prefab> prefab = resources_ ? resources_->Load<Prefab>(path) : nullptr;
+  SceneObject& BuildPrefabEntry(const Json& entry, Transform* parent, int depth) {
+    const Json& named = entry["prefab"];
+    if (!named.is_string()) Refuse(ParentPath(parent), "prefab", "expected a prefab path, found " + detail::Excerpt(named));
+    std::string path = named.get<std::string>();
+    std::string name = ReadName(entry, parent, path);
+    auto overridesIt = entry.find("overrides");
+    if (overridesIt != entry.end() && !overridesIt->is_object())
+      Refuse(ParentPath(parent) + "/" + name, "overrides",
+             "expected an object of overrides, found " + detail::Excerpt(*overridesIt));
+    std::shared_ptr<Prefab> prefab;
+    if (resources_) {
+      try {
+        auto asset = resources_->LoadNested(path);
+        prefab = std::dynamic_pointer_cast<Prefab>(asset);
+        if (asset && !prefab) Log::Warning(fmt::format("{}: \"{}\" is not a prefab", file_, path));
+      } catch (const LoadError& error) {
+        if (error.located) throw;
+        throw LoadError(fmt::format("{}: {}/{}: \"prefab\": {}", file_, ParentPath(parent), name, error.what()), true,
+                        error.reported);
+      }
+    }
     SceneObject* root = prefab ? prefab->root() : nullptr;
+    if (root && depth - 1 + Height(*root) > kMaxObjectDepth)
+      Refuse(ParentPath(parent) + "/" + name, "prefab",
+             fmt::format("\"{}\" would nest objects deeper than {} levels", path, kMaxObjectDepth));
     if (!root) {
       Log::Warning(fmt::format("{}: nested prefab \"{}\" is missing; an empty object stands in", file_, path));
-      SceneObject& empty = scene_.CreateObject(entry.value("name", path), parent);
+      SceneObject& empty = scene_.CreateObject(name, parent);
+      if (!parent || parent == loadParent_) created_.push_back(&empty);
       ReadObjectHeader(empty, entry);
-      empty.SetPrefabLink(PrefabLink{path, entry.value("overrides", Json::object())});
+      empty.SetPrefabLink(PrefabLink{path, overridesIt != entry.end() ? *overridesIt : Json::object()});
       return empty;
     }
     SceneObject& instance = scene_.Instantiate(*root, parent);
-    if (entry.contains("name") && entry["name"].is_string()) instance.SetName(entry["name"].get<std::string>());
+    if (!parent || parent == loadParent_) created_.push_back(&instance);
+    if (entry.contains("name")) instance.SetName(name);
     ReadObjectHeader(instance, entry);
     PrefabLink link{path, Json::object()};
-    if (auto it = entry.find("overrides"); it != entry.end() && it->is_object()) {
-      link.overrides = *it;
-      pendingOverrides_.push_back({&instance, &*it});
+    if (overridesIt != entry.end()) {
+      link.overrides = *overridesIt;
+      pendingOverrides_.push_back({&instance, &*overridesIt});
     }
     instance.SetPrefabLink(std::move(link));
     return instance;
+  }
+
+  /// Levels of objects from `object` down, counting itself.
+  static int Height(SceneObject& object) {
+    int below = 0;
+    for (Transform* child : object.transform().children()) below = std::max(below, Height(child->object()));
+    return below + 1;
   }
 
   void ApplyOverrides(SceneObject& instance, const Json& overrides) {
@@ -209,6 +313,8 @@ class FileReader : public ReadContext {
   std::string file_;
   std::vector<std::pair<Component*, const Json*>> pendingFields_;
   std::vector<std::pair<SceneObject*, const Json*>> pendingOverrides_;
+  std::vector<SceneObject*> created_;
+  Transform* loadParent_ = nullptr;
 };
 
 class FileWriter : public WriteContext {
@@ -287,25 +393,47 @@ class FileWriter : public WriteContext {
 
 }  // namespace
 
-std::vector<SceneObject*> LoadObjects(Scene& scene, const Json& file, Resources* resources, const std::string& where,
-                                      Transform* parent) {
+std::optional<std::vector<SceneObject*>> TryLoadObjects(Scene& scene, const Json& file, Resources* resources,
+                                                        const std::string& where, Transform* parent) {
   FileReader reader(scene, resources, where);
-  auto objects = file.find("objects");
+  reader.SetLoadParent(parent);
+  auto objects = file.is_object() ? file.find("objects") : file.end();
   if (!file.is_object() || objects == file.end() || !objects->is_array()) {
-    Log::Warning(fmt::format("{}: no \"objects\" list; nothing is loaded", where));
-    return {};
+    Log::Error(fmt::format("{}: \"objects\": expected a list of objects, found {}; the file is refused", where,
+                           !file.is_object()               ? detail::Excerpt(file)
+                           : objects == file.end()         ? std::string("nothing")
+                                                           : detail::Excerpt(*objects)));
+    return std::nullopt;
   }
   scene.BeginBatch();
-  for (const Json& entry : *objects) {
-    if (!entry.is_object()) {
-      Log::Warning(fmt::format("{}: an object entry is not an object; it is skipped", where));
-      continue;
+  try {
+    for (size_t i = 0; i < objects->size(); ++i) {
+      const Json& entry = (*objects)[i];
+      if (!entry.is_object())
+        throw LoadError(fmt::format("{}: (root): \"objects[{}]\": expected an object, found {}", where, i,
+                                    detail::Excerpt(entry)));
+      reader.roots.push_back(&reader.Build(entry, parent, Depth(parent) + 1));
     }
-    reader.roots.push_back(&reader.Build(entry, parent));
+    reader.ReadAllFields();
+  } catch (const LoadError& error) {
+    reader.DiscardCreated();
+    scene.EndBatch();
+    // The innermost file of a chain names the fault; the files around it are refused quietly.
+    if (!error.reported) Log::Error(std::string(error.what()) + "; the file is refused");
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    reader.DiscardCreated();
+    scene.EndBatch();
+    Log::Error(fmt::format("{}: {}; the file is refused", where, error.what()));
+    return std::nullopt;
   }
-  reader.ReadAllFields();
   scene.EndBatch();
   return reader.roots;
+}
+
+std::vector<SceneObject*> LoadObjects(Scene& scene, const Json& file, Resources* resources, const std::string& where,
+                                      Transform* parent) {
+  return TryLoadObjects(scene, file, resources, where, parent).value_or(std::vector<SceneObject*>{});
 }
 
 Json SaveObjects(const std::vector<SceneObject*>& roots, const std::string& type) {
@@ -319,15 +447,18 @@ Json SaveObjects(const std::vector<SceneObject*>& roots, const std::string& type
 }
 
 bool LoadObjectsFromFile(Scene& scene, const std::filesystem::path& file, Resources* resources) {
-  auto text = ReadFileText(file);
+  std::string reason;
+  auto text = ReadFileText(file, &reason);
   if (!text) {
-    Log::Warning(fmt::format("{} cannot be read", file.string()));
+    Log::Error(fmt::format("{} cannot be read ({})", file.string(), reason));
     return false;
   }
-  auto json = ParseJson(*text, file.string());
-  if (!json) return false;
-  LoadObjects(scene, *json, resources, file.string());
-  return true;
+  auto json = TryParseJson(*text, kMaxJsonDepth, reason);
+  if (!json) {
+    Log::Error(fmt::format("{}: damaged JSON ({}); the file is refused", file.string(), reason));
+    return false;
+  }
+  return TryLoadObjects(scene, *json, resources, file.string()).has_value();
 }
 
 void SaveObjectsToFile(const Scene& scene, const std::filesystem::path& file, const std::string& type) {

@@ -110,17 +110,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   object().UpdateActiveInHierarchy();
 }
 
-int Transform::GetSiblingIndex() const {
-  if (!parent_) {
-    auto roots = object().scene().RootObjects();
-    for (size_t i = 0; i < roots.size(); ++i)
-      if (&roots[i]->transform() == this) return static_cast<int>(i);
-    return 0;
-  }
-  auto& siblings = parent_->children_;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
-}
-
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
   auto& siblings = parent_->children_;

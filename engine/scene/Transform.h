@@ -32,8 +32,6 @@ class Transform : public Component {
   void SetPositionAndRotation(Vector3 p, Quaternion q);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
@@ -53,7 +51,6 @@ class Transform : public Component {
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
-  int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
   Transform* root();
   bool IsChildOf(const Transform& ancestor) const;

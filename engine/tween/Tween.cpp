@@ -178,11 +178,6 @@ void TweenSystem::Advance(float seconds) {
   std::erase_if(tweens_, [](const TweenHandle& t) { return !t->active() || t->nested_; });
 }
 
-int TweenSystem::activeCount() const {
-  return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(),
-                                        [](const TweenHandle& t) { return t->active() && !t->nested_; }));
-}
-
 namespace Tweens {
 
 namespace {

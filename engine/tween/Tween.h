@@ -167,7 +167,6 @@ class TweenSystem : public SceneSystem {
   void Add(const TweenHandle& tween) { tweens_.push_back(tween); }
   /// Advances every tween by `seconds` (the frame loop passes the frame's game time).
   void Advance(float seconds);
-  int activeCount() const;
 
  private:
   Scene& scene_;

@@ -18,7 +18,6 @@ class Button : public Component, public IPointerClickHandler {
   }
 
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
-  void RemoveAllListeners() { listeners_.clear(); }
   /// Runs every listener, as a click does.
   void Click();
 

@@ -22,12 +22,6 @@ Vector2 Canvas::screenSize() const {
   return {static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 
-void Canvas::SetScaleFactor(float factor) {
-  if (!std::isfinite(factor) || factor <= 0) factor = 1;
-  scaleFactor_ = factor;
-  FitToScreen();
-}
-
 void Canvas::FitToScreen() {
   Vector2 screen = screenSize();
   if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled())

@@ -19,7 +19,6 @@ class Canvas : public Component {
 
   /// Canvas units per screen pixel; set by a CanvasScaler, else 1.
   float scaleFactor() const { return scaleFactor_; }
-  void SetScaleFactor(float factor);
   /// Fits the canvas's rectangle to the current screen and scale factor.
   void FitToScreen();
 

@@ -15,11 +15,6 @@ void CanvasScaler::SetMatchWidthOrHeight(float match) {
   Apply();
 }
 
-void CanvasScaler::SetReferenceResolution(Vector2 resolution) {
-  referenceResolution_ = resolution;
-  Apply();
-}
-
 float CanvasScaler::ScaleFactorFor(Vector2 screenSize) const {
   if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screenSize.x <= 0 || screenSize.y <= 0)
     return 1;

@@ -21,7 +21,6 @@ class CanvasScaler : public Component {
   /// 0 follows the screen's width, 1 its height; clamped to 0..1.
   void SetMatchWidthOrHeight(float match);
   Vector2 referenceResolution() const { return referenceResolution_; }
-  void SetReferenceResolution(Vector2 resolution);
 
   /// The scale factor for a screen of this size in pixels.
   float ScaleFactorFor(Vector2 screenSize) const;

@@ -67,15 +67,19 @@ void RectTransform::ChangeLayout(F change) {
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
+  if (v == anchorMin_) return;  // set every frame to what it is: nothing to lay out
   ChangeLayout([&] { anchorMin_ = v; });
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
+  if (v == anchorMax_) return;
   ChangeLayout([&] { anchorMax_ = v; });
 }
 void RectTransform::SetPivot(Vector2 v) {
+  if (v == pivot_) return;
   ChangeLayout([&] { pivot_ = v; });
 }
 void RectTransform::SetSizeDelta(Vector2 v) {
+  if (v == sizeDelta_) return;
   ChangeLayout([&] { sizeDelta_ = v; });
 }
 void RectTransform::SetSizeWithCurrentAnchors(Vector2 size) {

@@ -20,10 +20,10 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   void Draw(Engine& engine, int width, int height);
-  /// Waits until everything drawn so far is done (for measuring what drawing costs).
-  void Finish();
   /// The world's part, for its figures (draw calls, instances).
   WorldRenderer& world();
+  /// Blocks until the GPU has finished what was drawn, so a timing covers the drawing itself.
+  void WaitUntilDrawn();
   /// Writes what was drawn last as a PNG file; false (with an error line) when it cannot.
   bool SaveScreenshot(const std::filesystem::path& file, int width, int height);
 

@@ -49,6 +49,15 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
     Log::Error(fmt::format("No window can be opened: {}", SDL_GetError()));
     return nullptr;
   }
+  if (width <= 0 || height <= 0) {
+    width = 540;
+    height = 960;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+      height = std::max(64, static_cast<int>(static_cast<float>(usable.h) * 0.85f));
+      width = std::max(64, height * 9 / 16);
+    }
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -71,18 +80,6 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
   }
   SDL_GL_SetSwapInterval(1);
   return std::unique_ptr<Window>(new Window(std::move(state)));
-}
-
-void Window::DefaultSize(int& width, int& height) {
-  width = 540;
-  height = 960;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-    height = std::max(64, static_cast<int>(static_cast<float>(usable.h) * 0.85f));
-    width = std::max(64, height * 9 / 16);
-  }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}

@@ -13,11 +13,10 @@ class Engine;
 /// key resumes it and is not passed on. The engine's onDraw hook draws between frames.
 class Window {
  public:
-  /// Null (with an error line) when no window can be opened. Sizes are in pixels.
-  static std::unique_ptr<Window> Open(const std::string& title, int width, int height);
-  /// The size a window takes without a size given: a 9:16 portrait of about 85 % of the
-  /// display's usable height; 540 x 960 when no display can be asked.
-  static void DefaultSize(int& width, int& height);
+  /// Null (with an error line) when no window can be opened. Sizes are in pixels; without them
+  /// (0) the window is a 9:16 portrait of about 85 % of the display's usable height, or 540 x 960
+  /// when the display cannot be asked.
+  static std::unique_ptr<Window> Open(const std::string& title, int width = 0, int height = 0);
 
   /// Whether losing the focus or minimising pauses the game (a run that plays itself keeps going).
   void SetPauseOnFocusLoss(bool pause) { pauseOnFocusLoss_ = pause; }

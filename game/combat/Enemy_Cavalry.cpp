@@ -11,12 +11,7 @@ NG_REGISTER(Enemy_Cavalry)
 void Enemy_Cavalry::Update() {
   FighterBase::Update();
   if (isDead) {
-    // A released joint is removed once it breaks; from then on there is nothing left to release.
-    if (engine::FixedJoint* joint = fixedJoint.get()) joint->breakForce = 0;
-    if (!deadRoutineStarted) {
-      deadRoutineStarted = true;
-      deadRoutine = StartRoutine(coDead());
-    }
+    UpdateDead();
     return;
   }
 
@@ -45,11 +40,6 @@ void Enemy_Cavalry::Move(engine::Vector3 direction, float) {
   const engine::Vector3 flat{direction.x, 0, direction.z};
   horsePidManager->TryMoveAll(flat, defaultMovePower);
   humanPidManager->TryMoveAll(flat, defaultMovePower);
-}
-
-engine::Routine Enemy_Cavalry::coDead() {
-  co_await engine::RealSeconds(0.4);
-  humanPidManager->EnablePidControlTargets(false);
 }
 
 }  // namespace NewGame

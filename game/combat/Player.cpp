@@ -37,12 +37,7 @@ void Player::TakeDamage(int32_t damage) {
 void Player::Update() {
   FighterBase::Update();
   if (isDead) {
-    // A released joint is removed once it breaks; from then on there is nothing left to release.
-    if (engine::FixedJoint* joint = fixedJoint.get()) joint->breakForce = 0;
-    if (!deadRoutineStarted) {
-      deadRoutineStarted = true;
-      deadRoutine = StartRoutine(coDead());
-    }
+    UpdateDead();
     return;
   }
 
@@ -116,10 +111,6 @@ engine::AudioSource* Player::GetAvailableSwingAudioSource() const {
   return swingAudioSources.empty() ? nullptr : swingAudioSources.front().get();
 }
 
-engine::Routine Player::coDead() {
-  co_await engine::RealSeconds(0.4);
-  humanPidManager->EnablePidControlTargets(false);
-  level->ForceFailed();
-}
+void Player::AfterDeath() { level->ForceFailed(); }
 
 }  // namespace NewGame

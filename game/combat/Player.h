@@ -4,14 +4,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Math.h"
 #include "engine/input/Joystick.h"
-#include "engine/physics/FixedJoint.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/scene/Routine.h"
-#include "game/anchor/PositionAnchor.h"
-#include "game/combat/CavalryBase.h"
 #include "game/combat/FighterBase.h"
-#include "game/pid/PidControlTargetType.h"
-#include "game/pid/PidManager.h"
+#include "game/combat/MountedFighter.h"
 #include "game/loop/Level.h"
 
 #include <memory>
@@ -22,23 +17,14 @@ namespace NewGame {
 /// The rider the user steers: horse and rider turned together by the mount towards the joystick,
 /// galloping in hops on a fixed rhythm with a push along the stick, a whinny when the horse starts
 /// running and a swing sound while the stick is circled. Its death fails the level.
-class Player : public FighterBase {
-  NG_OBJECT(Player, FighterBase)
+class Player : public MountedFighter<FighterBase> {
+  NG_OBJECT(Player, MountedFighter<FighterBase>)
   template <class V>
   void Fields(V& v) {
     Base::Fields(v);
-    v("humanPidManager", humanPidManager);
-    v("horsePidManager", horsePidManager);
-    v("cavalry", cavalry);
-    v("horseJumpTargetTypes", horseJumpTargetTypes);
-    v("defaultJumpFrequency", defaultJumpFrequency);
-    v("defaultJumpPower", defaultJumpPower);
-    v("defaultMovePower", defaultMovePower);
-    v("positionAnchor", positionAnchor);
     v("isInvincible", isInvincible);
     v("horseWhinnyAudioSource", horseWhinnyAudioSource);
     v("horseWhinnyClips", horseWhinnyClips);
-    v("fixedJoint", fixedJoint);
     v("runThreshold", runThreshold);
     v("whinnyCooldown", whinnyCooldown);
     v("swingAudioSources", swingAudioSources);
@@ -48,7 +34,6 @@ class Player : public FighterBase {
     v("swingVelocityThreshold", swingVelocityThreshold);
   }
 
-  NewGame::PositionAnchor* PositionAnchor() const { return positionAnchor.get(); }
   bool IsInvincible() const { return isInvincible; }
   void SetInvincible(bool invincible);
 
@@ -59,23 +44,9 @@ class Player : public FighterBase {
   void Update() override;
 
   // CONFIGURATION PROPERTIES FOLLOW
-  engine::Ref<PidManager> humanPidManager;
-  engine::Ref<PidManager> horsePidManager;
-  engine::Ref<CavalryBase> cavalry;
-  /// Horse parts of which one, at random, gets an extra half-power jump on every jump tick.
-  std::vector<PidControlTargetType> horseJumpTargetTypes;
-  /// Seconds of game time between jump ticks.
-  float defaultJumpFrequency = 0.5f;
-  /// Metres per second of upward speed given to the goals.
-  float defaultJumpPower = 3;
-  /// Metres per second along the stick given to the goals.
-  float defaultMovePower = 5;
-  engine::Ref<NewGame::PositionAnchor> positionAnchor;
   bool isInvincible = false;
   engine::Ref<engine::AudioSource> horseWhinnyAudioSource;
   std::vector<std::shared_ptr<engine::AudioClip>> horseWhinnyClips;
-  /// Released when the rider dies.
-  engine::Ref<engine::FixedJoint> fixedJoint;
   /// Stick deflection above which the horse counts as running.
   float runThreshold = 0.3f;
   /// Seconds of game time between two whinnies at least.
@@ -89,8 +60,11 @@ class Player : public FighterBase {
   /// Metres per second the weapon needs for a swing sound.
   float swingVelocityThreshold = 2;
 
+ protected:
+  /// The rider's death fails the level.
+  void AfterDeath() override;
+
  private:
-  engine::Routine coDead();
   void HandleHorseWhinny(engine::Vector2 input);
   void PlayHorseWhinny();
   void HandleSwingSound();
@@ -103,9 +77,6 @@ class Player : public FighterBase {
   bool isRunning = false;
   double lastWhinnyTime = -999;  // game seconds
   double lastSwingTime = -999;   // game seconds
-  engine::RoutineHandle deadRoutine;
-  bool deadRoutineStarted = false;
-  float timer = 0;  // game seconds towards the next jump tick
 };
 
 }  // namespace NewGame

@@ -5,6 +5,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "game/loop/GameSettings.h"
 #include "game/loop/Main.h"
 #include "kit/cpitest/CpiTestKit.h"
@@ -39,7 +40,15 @@ void GameManager::Initialize() {
     Log::Error("LevelTable " + tableName + " が見つかりません。前バージョンのLevelTableを使用します。");
   }
 
-  if (Main::GameSettings().RecordMode()) retryButton->SetColor(engine::Color{1, 1, 1, 0});
+  if (Main::GameSettings().RecordMode()) {
+    retryButton->SetColor(engine::Color{1, 1, 1, 0});
+    // Its icon goes with it, so the recorded picture shows no button at all.
+    for (engine::Graphic* part : retryButton->object().GetComponentsInChildren<engine::Graphic>(true)) {
+      engine::Color c = part->color();
+      c.a = 0;
+      part->SetColor(c);
+    }
+  }
   uiControl->Initialize(*this);
   effectControl->Initialize();
 }

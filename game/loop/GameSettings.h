@@ -17,6 +17,11 @@ class GameSettings : public engine::Asset {
     v("levelFailedDuration", levelFailedDuration);
   }
 
+  /// Each duration is held to 0..kMaxDurationSeconds, with a warning: a negative wait means none,
+  /// and a huge one would hold an overlay for the rest of the run.
+  void OnLoaded() override;
+  static constexpr float kMaxDurationSeconds = 60;
+
   bool RecordMode() const { return recordMode; }
   float LevelCompleteDelay() const { return levelCompleteDelay; }
   float LevelCompleteDuration() const { return levelCompleteDuration; }

@@ -42,10 +42,10 @@ bool TutorialHint::PlayerActed() const {
 void TutorialHint::Show() {
   state = State::Showing;
   shownOn = gameManager->CurrentLevel();
-  // A drag up and to the right across the lower screen, where the joystick takes presses.
+  // A drag to the right across the bottom of the screen, below the rider, where the stick takes presses.
   const engine::Screen& screen = engine().screen();
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  hand->PlayDrag({w * 0.38f, h * 0.16f}, {w * 0.62f, h * 0.26f});
+  hand->PlayDrag({w * 0.32f, h * 0.16f}, {w * 0.64f, h * 0.2f});
   if (hint) hint->SetActive(true);
 }
 

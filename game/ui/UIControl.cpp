@@ -14,14 +14,20 @@ NG_REGISTER(UIControl)
 void UIControl::Initialize(GameManager& manager) {
   gameManager = manager;
   userInput->Initialize(&manager);
+  engine::Ref<UIControl> self(this);
   if (failedRetryButton) {
-    engine::Ref<UIControl> self(this);
     failedRetryButton->AddListener([self] {
       if (!self || !self->gameManager) return;
       self->gameManager->OnRetryButton();
       if (self->soundControl) self->soundControl->PlayClick();
     });
   }
+  // The corner retry button is bound by the game manager itself; it only gets its click here.
+  if (engine::Image* corner = manager.retryButton.get())
+    if (auto* button = corner->GetComponent<engine::Button>())
+      button->AddListener([self] {
+        if (self && self->soundControl) self->soundControl->PlayClick();
+      });
 }
 
 void UIControl::SetActiveLevelComplete(bool active) { levelCompleteAnimation->object().SetActive(active); }

@@ -88,7 +88,7 @@ void CpiTestKit::StartUp() {
   }
   state_ = State::Ready;
   analytics_ = std::make_unique<Analytics>(*adjust);
-  // The local back end opens its file a frame later; until then the queue holds the events.
+  // The local back end opens its file before the next updates; until then the queue holds the events.
   if (auto store = scene().System<services::AnalyticsService>().store())
     analytics_->SetFirebase(std::make_shared<OutboxFirebaseWrapper>(std::move(store)));
   analytics_->Initialize(firstOpen);

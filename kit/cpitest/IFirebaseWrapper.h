@@ -4,7 +4,8 @@
 
 namespace Vantor::HyperCasual {
 
-/// An analytics back end as the queue sees it. The game attaches none.
+/// An analytics back end as the queue sees it. The kit attaches the local outbox store
+/// (OutboxFirebaseWrapper) when the scene offers one.
 class IFirebaseWrapper {
  public:
   virtual ~IFirebaseWrapper() = default;

@@ -92,11 +92,23 @@ void CheckSequence(const std::string& name, const std::vector<engine::Json>& lin
 
 double Number(const engine::Json& value) { return value.is_number() ? value.get<double>() : 0.0; }
 
+/// A member that should be text; anything else (a damaged or foreign line) reads as empty.
+std::string Text(const engine::Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+/// A member as it stands, or `fallback` when it is missing.
+engine::Json Member(const engine::Json& object, const char* key, engine::Json fallback = nullptr) {
+  auto it = object.find(key);
+  return it != object.end() ? *it : fallback;
+}
+
 /// A parameter's value from a stored event, by name.
 std::optional<engine::Json> Param(const engine::Json& event, const std::string& name) {
   if (!event.contains("params") || !event["params"].is_array()) return std::nullopt;
   for (const auto& p : event["params"])
-    if (p.is_object() && p.value("name", "") == name && p.contains("value")) return p["value"];
+    if (p.is_object() && Text(p, "name") == name && p.contains("value")) return p["value"];
   return std::nullopt;
 }
 
@@ -155,11 +167,11 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
   int installs = 0, levelsStarted = 0, levelsEnded = 0;
   std::set<std::string> stored;
   for (const auto& line : analytics.lines) {
-    if (line.value("kind", "") != "event") continue;
+    if (Text(line, "kind") != "event") continue;
     const int64_t number = line.contains("session") && line["session"].is_number_integer() ? line["session"].get<int64_t>() : 0;
     Session& s = sessions[number];
     s.number = number;
-    const std::string event = line.value("event", "");
+    const std::string event = Text(line, "event");
     // The same event at the same moment of the same session is one event stored twice.
     engine::Json identity = line;
     identity.erase("seq");
@@ -168,12 +180,12 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
       gaps.push_back({{"outbox", services::AnalyticsStore::kOutboxFileName},
                       {"kind", "stored twice"},
                       {"text", fmt::format("event {} of session {} at {} s is stored twice", event, number,
-                                           Number(line.value("time", engine::Json(0))))}});
+                                           Number(Member(line, "time", engine::Json(0))))}});
     if (event == "vt_first_open") {
       ++installs;
       s.firstOpen = true;
     }
-    const std::string type = line.value("type", "");
+    const std::string type = Text(line, "type");
     if (type == "LevelStart") ++levelsStarted, ++s.levelsStarted;
     if (type == "LevelEnd") ++levelsEnded, ++s.levelsEnded;
     if (auto playTime = Param(line, "total_play_time"); playTime && playTime->is_number()) {
@@ -200,7 +212,7 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
                                                                   {tokens.levelLoop, "levelLoop"},
                                                                   {tokens.engagement, "engagement"}};
   for (const auto& line : attribution.lines) {
-    const std::string kind = line.value("kind", "");
+    const std::string kind = Text(line, "kind");
     std::string what = kind;
     if (kind == "start") {
       ++byKind["starts"];
@@ -219,7 +231,7 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
     } else {
       ++byKind[kind];
     }
-    lastSessionPackages.push_back({{"seq", line.value("seq", engine::Json(nullptr))}, {"package", what}});
+    lastSessionPackages.push_back({{"seq", Member(line, "seq", engine::Json(nullptr))}, {"package", what}});
   }
   r["levelLoops"] = byKind["levelLoop"];
   r["engagementEvents"] = byKind["engagement"];
@@ -240,8 +252,11 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
     if (next != sessions.end()) end = next->second.firstPlayTime;
     else if (record) end = record->totalPlayTime;
     if (!end) end = s.lastPlayTime;
+    // The oldest session kept may have begun in lines the rotation has dropped.
+    const bool partial = it == sessions.begin() && analyticsOutbox.contains("rotatedOut");
     perSession.push_back({{"session", s.number},
                           {"firstOpen", s.firstOpen},
+                          {"partial", partial},
                           {"levelsStarted", s.levelsStarted},
                           {"levelsEnded", s.levelsEnded},
                           {"playTime", std::max(0.0, end.value_or(start) - start)}});
@@ -254,14 +269,14 @@ KitReport KitReport::Read(const std::filesystem::path& dataDir, const Tokens& to
   if (!sessions.empty()) {
     const int64_t last = sessions.rbegin()->first;
     for (const auto& line : analytics.lines) {
-      if (line.value("kind", "") != "event" || line.value("session", engine::Json(0)) != last) continue;
+      if (Text(line, "kind") != "event" || Member(line, "session", engine::Json(0)) != last) continue;
       engine::Json params = engine::Json::object();
       if (line.contains("params") && line["params"].is_array())
         for (const auto& p : line["params"])
-          if (p.is_object()) params[p.value("name", "")] = p.value("value", engine::Json(nullptr));
-      timeline.push_back({{"seq", line.value("seq", engine::Json(nullptr))},
-                          {"time", line.value("time", engine::Json(nullptr))},
-                          {"event", line.value("event", "")},
+          if (p.is_object()) params[Text(p, "name")] = Member(p, "value");
+      timeline.push_back({{"seq", Member(line, "seq", engine::Json(nullptr))},
+                          {"time", Member(line, "time", engine::Json(nullptr))},
+                          {"event", Text(line, "event")},
                           {"params", std::move(params)}});
     }
     r["lastSession"] = {{"session", last}, {"events", std::move(timeline)},
@@ -293,9 +308,14 @@ std::string KitReport::ToText() const {
                                         r["kitRecord"]["levelIndex"].get<int>())
                           : std::string("unknown: no kit record"));
   for (const auto& s : playTime["perSession"])
-    text += fmt::format("  session {:<4} {:>10}   {} levels started, {} ended{}\n", s["session"].get<int64_t>(),
+    text += fmt::format("  session {:<4} {:>10}   {} levels started, {} ended{}{}\n", s["session"].get<int64_t>(),
                         Seconds(s["playTime"].get<double>()), s["levelsStarted"].get<int>(),
-                        s["levelsEnded"].get<int>(), s["firstOpen"].get<bool>() ? "   (first open)" : "");
+                        s["levelsEnded"].get<int>(), s["firstOpen"].get<bool>() ? "   (first open)" : "",
+                        s["partial"].get<bool>() ? "   (its start was rotated out: from the oldest line kept)" : "");
+  if (r["analyticsOutbox"].contains("rotatedOut"))
+    text += fmt::format("  The analytics outbox's oldest {} lines were rotated out: the counts above cover the "
+                        "lines kept.\n",
+                        r["analyticsOutbox"]["rotatedOut"].get<uint64_t>());
 
   if (r["lastSession"].is_object()) {
     const engine::Json& last = r["lastSession"];

@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <limits>
+
 namespace services {
 
 AnalyticsStore::AnalyticsStore(std::filesystem::path file, std::function<double()> clockSeconds, uint64_t maxBytes)
@@ -31,8 +33,11 @@ void AnalyticsStore::Poll() {
   }
   const engine::Json& last = outbox_.lastPackage();
   session_ = 1;
-  if (last.is_object() && last.contains("session") && last["session"].is_number_integer())
-    session_ = last["session"].get<int64_t>() + 1;
+  // A damaged or foreign number starts again from 1 rather than overflowing.
+  if (last.is_object() && last.contains("session") && last["session"].is_number_integer()) {
+    const int64_t previous = last["session"].get<int64_t>();
+    if (previous >= 0 && previous < std::numeric_limits<int64_t>::max()) session_ = previous + 1;
+  }
   if (openFailureReported_)
     engine::Log::Info(fmt::format("[Analytics] The analytics outbox {} is open", outbox_.file().string()));
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -80,7 +81,15 @@ void JsonLinesOutbox::Open() {
   if (isOpen()) return;
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  const std::string rotated = ReadExisting(rotatedFile());
+  // The rotated file only tells where the numbers stand; one that cannot be read must not
+  // stop new lines from being stored.
+  std::string rotated;
+  try {
+    rotated = ReadExisting(rotatedFile());
+  } catch (const std::exception& error) {
+    engine::Log::Warning(fmt::format("[Outbox] {}; numbering goes on from {} alone", error.what(),
+                                     file_.filename().string()));
+  }
   std::string current = ReadExisting(file_);
 
   // Only whole lines count. A torn last line can only be the current file's: one
@@ -98,7 +107,8 @@ void JsonLinesOutbox::Open() {
   // The sequence goes on from the last numbered line; lines without a number (written
   // before lines were numbered) count one each.
   uint64_t counter = 0;
-  for (const std::string* text : {&rotated, static_cast<const std::string*>(&current)}) {
+  const std::array<const std::string*, 2> texts = {&rotated, &current};
+  for (const std::string* text : texts) {
     size_t at = 0;
     while (at < text->size()) {
       size_t end = text->find('\n', at);
@@ -129,13 +139,17 @@ void JsonLinesOutbox::Open() {
 
 void JsonLinesOutbox::Rotate() {
   ::fsync(fd_);
-  Close();
   if (::rename(file_.c_str(), rotatedFile().c_str()) != 0) {
     const int error = errno;
-    // Carry on with the file as it is: a later append tries again.
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    Fail(file_, "cannot be moved to " + rotatedFile().filename().string(), error);
+    // Better a file past its bound than packages lost: keep appending, and say so once.
+    if (!rotationFailureReported_)
+      engine::Log::Error(fmt::format("[Outbox] {} cannot be moved to {} ({}); it grows past its bound of {} bytes",
+                                     file_.string(), rotatedFile().filename().string(), std::strerror(error),
+                                     maxBytes_));
+    rotationFailureReported_ = true;
+    return;
   }
+  Close();
   SyncFolder(file_);
   fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(file_, "cannot be started again after rotation", errno);

@@ -57,6 +57,8 @@ class JsonLinesOutbox {
   void SetClock(std::function<std::string()> now) { now_ = std::move(now); }
 
  private:
+  /// Moves the file to the rotated one and starts a new file; when the move fails the
+  /// file is kept (past its bound) so that no package is lost.
   void Rotate();
   void Close();
 
@@ -68,6 +70,7 @@ class JsonLinesOutbox {
   engine::Json lastPackage_;
   uint64_t bytesWritten_ = 0;
   uint64_t linesStored_ = 0;
+  bool rotationFailureReported_ = false;
   std::function<std::string()> now_ = &UtcNow;
 };
 

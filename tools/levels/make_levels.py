@@ -112,7 +112,7 @@ def write_assets():
     for name, (material, size, seconds, grow) in EFFECTS.items():
         dump(RES / "Prefabs" / "Effects" / f"{name}.json", {"type": "Prefab", "objects": [obj(name, [
             mesh("Sphere", (size, size, size), f"Materials/{material}"),
-            {"type": "SpawnedEffect", "seconds": seconds, "endScale": grow, "destroyWhenDone": True},
+            {"type": "EffectLifetime", "seconds": seconds, "endScale": grow, "destroyWhenDone": True},
         ])]})
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Lays out the main scene's interface: rewrites the "Canvas" and "SoundControl" objects of
-resources/Scenes/Main.json and leaves every other object as it is.
+resources/Scenes/Main.json and leaves every other byte of the file as it is.
 
 Every element is anchored to an edge or a corner of the screen; the file holds local positions
 for the reference layout of 1080 x 1920 canvas units, which the canvas keeps as anchored positions
@@ -147,23 +147,14 @@ def canvas():
                             size=(116, 116)))
     root.child(round_button("MuteButton", "Speaker", 70, anchor_min=(0, 1), pivot=(0, 1), pos=(160, -28),
                             size=(116, 116)))
-    root.child(text("LevelText", "LEVEL 1", 76, outline=6, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -34),
+    root.child(text("LevelText", "LEVEL 1", 84, outline=6, anchor_min=(0.5, 1), pivot=(0.5, 1), pos=(0, -34),
                     size=(460, 100)))
-    root.child(text("EnemiesText", "", 46, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
+    root.child(text("EnemiesText", "", 52, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
                     pos=(0, -136), size=(640, 64)))
-    coins = root.child(image("Coins", None, [0.08, 0.07, 0.1, 0.45], anchor_min=(1, 1), pivot=(1, 1), pos=(-28, -30),
-                             size=(270, 110)))
-    coins.add("ResourceDisplay", text="Canvas/Coins/Count#Text", shortageColor=[1.0, 0.4, 0.35, 1.0],
-              iconTransform="Canvas/Coins/Icon#RectTransform", iconPrefab="Canvas/Coins/FlyingCoin#RectTransform")
-    coins.child(image("Icon", "Coin", anchor_min=(0, 0.5), pivot=(0.5, 0.5), pos=(58, 0), size=(88, 88)))
-    coins.child(text("Count", "0", 60, GOLD, outline=4, align=2, anchor_min=(1, 0.5), pivot=(1, 0.5), pos=(-18, 0),
-                     size=(150, 80)))
-    coins.child(image("FlyingCoin", "Coin", size=(72, 72), active=False))
-
-    # First level of a new player: the hand drags across the stick's area, under a hint line.
+    # First level of a new player: the hand drags across the bottom of the screen, over a hint line.
     root.child(image("Hand", "HandDrag", active=False, size=(160, 200)).add("TutorialHand", image="Canvas/Hand#Image",
                tapSprite1="Sprites/HandUp", tapSprite2="Sprites/HandDown", dragSprite="Sprites/HandDrag"))
-    root.child(text("Hint", "Drag to ride, circle to swing", 54, outline=5, active=False, anchor_min=(0.5, 0.36),
+    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.035),
                     size=(1000, 80)))
 
     done = root.child(stretch("LevelComplete", active=False))
@@ -181,6 +172,16 @@ def canvas():
     failed.child(round_button("Retry", "RetryArrow", 170, [0.2, 0.55, 0.95, 1.0], anchor_min=(0.5, 0.45),
                               size=(250, 250)))
     failed.child(text("RetryLabel", "RETRY", 60, outline=5, anchor_min=(0.5, 0.45), pos=(0, -175), size=(400, 80)))
+
+    # The counter lies over the overlays, so the coins paid fly and count in full view.
+    coins = root.child(image("Coins", None, [0.08, 0.07, 0.1, 0.45], anchor_min=(1, 1), pivot=(1, 1), pos=(-28, -30),
+                             size=(270, 110)))
+    coins.add("ResourceDisplay", text="Canvas/Coins/Count#Text", shortageColor=[1.0, 0.4, 0.35, 1.0],
+              iconTransform="Canvas/Coins/Icon#RectTransform", iconPrefab="Canvas/Coins/FlyingCoin#RectTransform")
+    coins.child(image("Icon", "Coin", anchor_min=(0, 0.5), pivot=(0.5, 0.5), pos=(58, 0), size=(88, 88)))
+    coins.child(text("Count", "0", 64, GOLD, outline=4, align=2, anchor_min=(1, 0.5), pivot=(1, 0.5), pos=(-18, 0),
+                     size=(150, 80)))
+    coins.child(image("FlyingCoin", "Coin", size=(72, 72), active=False))
 
     paused = root.child(stretch("Paused", active=False))
     paused.add("Image", color=[0.0, 0.0, 0.0, 0.55], raycastTarget=False)
@@ -212,14 +213,29 @@ def sound_control():
     }
 
 
+def object_spans(text):
+    """(start, end, object) of each entry of the scene's top-level "objects" list, as they lie in the text."""
+    decoder = json.JSONDecoder()
+    i = text.index("[", text.index('"objects"')) + 1
+    spans = []
+    while True:
+        while text[i] in " \t\r\n,":
+            i += 1
+        if text[i] == "]":
+            return spans
+        obj, end = decoder.raw_decode(text, i)
+        spans.append((i, end, obj))
+        i = end
+
+
 def main():
-    scene = json.loads(SCENE.read_text())
+    # Only the interface's own objects are rewritten; the rest of the file keeps its bytes.
+    text = SCENE.read_text()
     made = {"Canvas": canvas(), "SoundControl": sound_control()}
-    for i, obj in enumerate(scene["objects"]):
+    for start, end, obj in reversed(object_spans(text)):
         if obj.get("name") in made:
-            scene["objects"][i] = made[obj["name"]]
-    # The root canvas keeps the reference size it was laid out with.
-    SCENE.write_text(dump(scene) + "\n")
+            text = text[:start] + dump(made[obj["name"]], 2) + text[end:]
+    SCENE.write_text(text)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,16 @@ if(NOT err MATCHES "Verified: all 3 level ends match the recording")
   message(FATAL_ERROR "the replay did not report its verification:\n${err}")
 endif()
 
+# A replay never runs on, or wipes, a player's folder.
+run(2 --replay "${recording}" --data-dir "${data}")
+if(NOT err MATCHES "--data-dir: .* holds files")
+  message(FATAL_ERROR "a replay onto a used data folder was not refused:\n${err}")
+endif()
+run(2 --replay "${recording}" --reset)
+if(NOT err MATCHES "--reset: a replay runs on a data folder of its own")
+  message(FATAL_ERROR "--reset with a replay was not refused:\n${err}")
+endif()
+
 # One frame between the first and the second level end reads the clock a frame late.
 list(GET recorded 0 first)
 list(GET recorded 1 second)

@@ -75,6 +75,67 @@ TEST(Replay, ARecordedRunPlaysBackWithTheSameInputAtTheSameFramesAndTimes) {
   EXPECT_EQ(replayed, recorded);
 }
 
+TEST(Replay, APauseInTheRecordedRunHoldsTheReplaysGameTimeOnTheSameFrames) {
+  // Paused from frame 3 to frame 6: the game time stood still there, and a replay that did not
+  // know would see the later input at other game times.
+  TempDir dir;
+  auto file = dir.path() / "paused.jsonl";
+  engine::InputRecorder recorder(file, engine::RecordingHeader{});
+  int frame = 0;
+  auto feed = [&](engine::Engine& e) {
+    ++frame;
+    if (frame == 3) e.SetPaused(true);
+    if (frame == 6) e.SetPaused(false);
+    if (frame == 8) e.input().PressKey(engine::Key::Space);
+  };
+  auto recorded = RunFrames(std::make_unique<engine::ManualClock>(0.02), feed,
+                            [&](engine::Engine& e) { recorder.Capture(e); }, 10, dir.path());
+  recorder.Finish();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0], "space down 8@0.100000") << "three frames of the eight stood still";
+
+  auto replay = engine::InputReplay::Load(file);
+  ASSERT_NE(replay, nullptr);
+  auto clock = std::make_unique<engine::ReplayClock>(replay);
+  auto* replayClock = clock.get();
+  auto replayed = RunFrames(std::move(clock), [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); },
+                            nullptr, 10, dir.path());
+  EXPECT_EQ(replayed, recorded);
+}
+
+TEST(Replay, AWindowResizedDuringTheRunResizesTheReplaysScreenOnTheSameFrame) {
+  TempDir dir;
+  auto file = dir.path() / "resized.jsonl";
+  engine::RecordingHeader header;
+  header.width = 1080;
+  header.height = 1920;
+  engine::InputRecorder recorder(file, header);
+  int frame = 0;
+  std::vector<std::string> sizes;
+  auto watch = [&](engine::Engine& e) { sizes.push_back(fmt::format("{}x{}", e.screen().width, e.screen().height)); };
+  auto feed = [&](engine::Engine& e) {
+    if (++frame == 4) e.screen() = {600, 1400};
+  };
+  RunFrames(std::make_unique<engine::ManualClock>(0.02), feed,
+            [&](engine::Engine& e) {
+              recorder.Capture(e);
+              watch(e);
+            },
+            6, dir.path());
+  recorder.Finish();
+  const auto recorded = sizes;
+  ASSERT_EQ(recorded[3], "600x1400");
+
+  auto replay = engine::InputReplay::Load(file);
+  ASSERT_NE(replay, nullptr);
+  auto clock = std::make_unique<engine::ReplayClock>(replay);
+  auto* replayClock = clock.get();
+  sizes.clear();
+  RunFrames(std::move(clock), [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); }, watch, 6,
+            dir.path());
+  EXPECT_EQ(sizes, recorded);
+}
+
 TEST(Replay, ADamagedRecordingIsRefusedWithTheFileAndLineNamed) {
   QuietLog log;
   TempDir dir;

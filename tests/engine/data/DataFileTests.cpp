@@ -193,6 +193,35 @@ TEST(Preferences, ValuesSurviveARestartOfTheProgram) {
   EXPECT_EQ(again.GetInt("missing", 7), 7);
 }
 
+TEST(Preferences, DeletedKeysStayDeletedAfterASaveAndARestart) {
+  TestEngine t;
+  auto& prefs = t.engine().preferences();
+  prefs.SetInt("kept", 1);
+  prefs.SetInt("dropped", 2);
+  prefs.DeleteKey("dropped");
+  prefs.DeleteKey("never there");
+  prefs.Save();
+  t.Restart();
+  EXPECT_EQ(t.engine().preferences().GetInt("kept"), 1);
+  EXPECT_FALSE(t.engine().preferences().HasKey("dropped"));
+
+  t.engine().preferences().DeleteAll();
+  t.engine().preferences().Save();
+  t.Restart();
+  EXPECT_FALSE(t.engine().preferences().HasKey("kept"));
+}
+
+TEST(Preferences, AStoreMovedFromIsEmptyAndStillTakesValues) {
+  engine::Preferences source;
+  source.SetInt("count", 3);
+  engine::Preferences target(std::move(source));
+  EXPECT_EQ(target.GetInt("count"), 3);
+  EXPECT_FALSE(source.HasKey("count"));
+  source.SetInt("again", 4);
+  source.DeleteKey("again");
+  EXPECT_FALSE(source.HasKey("again"));
+}
+
 TEST(Preferences, ADamagedFileStartsEmptyWithAWarningAndIsKeptUntilTheNextSave) {
   QuietLog log;
   TestEngine t;

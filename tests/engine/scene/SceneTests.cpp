@@ -208,4 +208,38 @@ TEST_F(SceneTest, SearchesFollowTheHierarchyAndCreationOrder) {
   EXPECT_EQ(t.scene().Find("root/a/deep"), &deep);
 }
 
+// A registry kept up to date must always list what a full search of the scene would find.
+TEST_F(SceneTest, ARegistryOfATypeListsWhatASearchFindsThroughEveryChange) {
+  SceneObject& root = t.scene().CreateObject("root");
+  SceneObject& a = t.scene().CreateObject("a", &root.transform());
+  SceneObject& b = t.scene().CreateObject("b");
+  Recorder& first = Add(a, "first");
+  Recorder& second = Add(b, "second");
+  auto expectSameAsSearch = [&](const char* after) {
+    SCOPED_TRACE(after);
+    std::vector<engine::Component*> searched;
+    for (Recorder* r : t.scene().FindAll<Recorder>()) searched.push_back(r);
+    EXPECT_EQ(t.scene().Registered<Recorder>(), searched);
+  };
+  expectSameAsSearch("the first call, which builds the list");
+  first.SetEnabled(false);
+  expectSameAsSearch("disabling the first");
+  first.SetEnabled(true);
+  expectSameAsSearch("enabling it again: back in creation order, before the second");
+  root.SetActive(false);
+  expectSameAsSearch("deactivating its parent");
+  root.SetActive(true);
+  SceneObject& c = t.scene().CreateObject("c", &a.transform());
+  Add(c, "third");
+  expectSameAsSearch("reactivating, then adding a third");
+  t.scene().DestroyNow(second);
+  expectSameAsSearch("destroying the second at once");
+  SceneObject& copy = t.scene().Instantiate(root);
+  expectSameAsSearch("copying a hierarchy");
+  t.scene().DestroyNow(copy);
+  t.scene().DestroyNow(a);
+  expectSameAsSearch("destroying objects that hold them");
+  EXPECT_TRUE(t.scene().Registered<Recorder>().empty());
+}
+
 }  // namespace

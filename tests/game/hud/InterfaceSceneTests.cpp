@@ -1,3 +1,4 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/core/FileIO.h"
 #include "engine/input/Joystick.h"
 #include "engine/ui/Button.h"
@@ -161,6 +162,27 @@ TEST_F(InterfaceScene, APressInTheLowerScreenSteersAndStillReachesThePointerRela
   t.StepFrames(1);
   EXPECT_LT(stick->Horizontal(), -0.5f);
   EXPECT_EQ(downs.size(), 1u);
+}
+
+TEST_F(InterfaceScene, MusicPlaysThroughoutAndEachOverlayAndButtonHasItsSound) {
+  auto playing = [&](const char* name) {
+    return Find(std::string("SoundControl/") + name).GetComponent<engine::AudioSource>()->isPlaying();
+  };
+  EXPECT_TRUE(playing("Music"));
+  EXPECT_FALSE(playing("Click"));
+  Find("Canvas/RetryButton").GetComponent<engine::Button>()->Click();
+  EXPECT_TRUE(playing("Click"));
+  t.StepFrames(2);
+
+  CurrentLevel()->ForceFailed();
+  t.StepFrames(2);
+  EXPECT_TRUE(playing("LevelFailed"));
+  EXPECT_FALSE(playing("LevelComplete"));
+  t.StepSeconds(2.5);
+  CurrentLevel()->ForceComplete();
+  t.StepSeconds(1.1);
+  EXPECT_TRUE(playing("LevelComplete"));
+  EXPECT_TRUE(playing("Music"));
 }
 
 TEST_F(InterfaceScene, PausingShowsThePausedLayerAndHoldsTheGame) {

@@ -98,6 +98,8 @@ class GameLoop : public ::testing::Test {
     auto& retryObject = scene.CreateObject("Retry", &canvas.transform());
     retryImage = &retryObject.AddComponent<engine::Image>();
     retryButton = &retryObject.AddComponent<engine::Button>();
+    retryIcon = &scene.CreateObject("Icon", &retryObject.transform()).AddComponent<engine::Image>();
+    retryIcon->SetColor({0.2f, 0.4f, 0.9f, 1});
     auto& handObject = scene.CreateObject("Hand", &canvas.transform());
     handObject.SetActive(false);
     hand = &handObject.AddComponent<NewGame::TutorialHand>();
@@ -152,6 +154,7 @@ class GameLoop : public ::testing::Test {
   NewGame::EffectControl* effects = nullptr;
   NewGame::UIControl* ui = nullptr;
   engine::Image* retryImage = nullptr;
+  engine::Image* retryIcon = nullptr;
   engine::Button* retryButton = nullptr;
   NewGame::TutorialHand* hand = nullptr;
   GameManager* manager = nullptr;
@@ -343,6 +346,8 @@ TEST_F(GameLoop, RecordModeHidesTheRetryButtonAndShowsTheHandAtTheFinger) {
   Build({.recordMode = true});
   EXPECT_FLOAT_EQ(retryImage->color().a, 0);
   EXPECT_FLOAT_EQ(retryImage->color().r, 1);
+  EXPECT_FLOAT_EQ(retryIcon->color().a, 0) << "the icon on the button goes with it";
+  EXPECT_FLOAT_EQ(retryIcon->color().b, 0.9f);
 
   manager->OnPointerDown({300, 400, 0});
   EXPECT_TRUE(hand->object().activeSelf());

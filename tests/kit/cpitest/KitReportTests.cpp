@@ -121,6 +121,21 @@ TEST_F(KitReportTest, MissingAndRepeatedNumbersAndDamagedLinesAreGapsButRotatedO
   }
 }
 
+TEST_F(KitReportTest, CountsAfterARotationSayTheyCoverOnlyTheLinesKept) {
+  // The first open and the start of session 1 went out with an earlier rotation.
+  Write("analytics-outbox.1.jsonl", Level(4, 1, 20, true, 0, 20.0) + Level(5, 1, 20, false, 1, 20.0));
+  Write("analytics-outbox.jsonl", Level(6, 1, 30, true, 1, 30.0));
+  WriteRecord(31.0, 2);
+  const KitReport report = KitReport::Read(dir.path(), kTokens);
+  const engine::Json& r = report.json();
+  EXPECT_EQ(r["installs"], 0);
+  EXPECT_EQ(r["analyticsOutbox"]["rotatedOut"], 3);
+  EXPECT_TRUE(r["playTime"]["perSession"][0]["partial"].get<bool>());
+  EXPECT_EQ(r["playTime"]["perSession"][0]["playTime"], 11.0) << "from the oldest line kept to the record";
+  EXPECT_FALSE(report.hasGaps());
+  EXPECT_NE(report.ToText().find("oldest 3 lines were rotated out"), std::string::npos) << report.ToText();
+}
+
 TEST_F(KitReportTest, TheSameAnalyticsEventStoredTwiceIsAGap) {
   WriteTwoSessions();
   const std::string again = Level(10, 2, 10, true, 1, 35.0);
@@ -128,6 +143,29 @@ TEST_F(KitReportTest, TheSameAnalyticsEventStoredTwiceIsAGap) {
   const KitReport report = KitReport::Read(dir.path(), kTokens);
   ASSERT_EQ(report.json()["gaps"].size(), 1u);
   EXPECT_EQ(report.json()["gaps"][0]["text"], "event level_end of session 2 at 10 s is stored twice");
+}
+
+TEST_F(KitReportTest, LinesOfTheWrongShapeAreReadAsWhatTheyHoldWithoutStoppingTheReport) {
+  // Whole JSON objects whose members have the wrong types, as a foreign or damaged writer leaves them.
+  const std::vector<std::string> lines = {
+      R"({"seq":1,"kind":7,"event":"vt_first_open"})",
+      R"({"seq":2,"kind":"event","event":5,"type":[1],"session":"one","time":"late"})",
+      R"({"seq":3,"kind":"event","event":"level_end","type":"LevelEnd","session":1,"params":{"level_index":1}})",
+      R"({"seq":4,"kind":"event","event":"level_end","type":"LevelEnd","session":1,"params":[7,{"name":3},)"
+      R"({"name":"total_play_time","value":"x"}]})",
+      R"({"seq":"5","kind":"event","event":"vt_session_start","type":"Custom","session":1})",
+  };
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  Write("analytics-outbox.jsonl", text);
+  Write("attribution-outbox.jsonl", Package(1, R"("kind":"event","token":42)") + Package(2, R"("kind":null)"));
+  const KitReport report = KitReport::Read(dir.path(), kTokens);
+  const engine::Json& r = report.json();
+  EXPECT_EQ(r["installs"], 0) << "a line whose kind is not text is no event";
+  EXPECT_EQ(r["levelsEnded"], 2);
+  EXPECT_EQ(r["sessions"], 2) << "session 1 and the line without a usable session";
+  EXPECT_EQ(r["analyticsOutbox"]["unnumbered"], 1);
+  EXPECT_FALSE(report.ToText().empty());
 }
 
 TEST_F(KitReportTest, AnEmptyOrDamagedFolderGivesAReportWithItsProblemsNamed) {

@@ -73,6 +73,16 @@ TEST_F(AnalyticsStoreTest, AFileThatWillNotOpenIsReportedOnceAndTriedAgainLater)
   EXPECT_EQ(Lines(file).size(), 1u);
 }
 
+TEST_F(AnalyticsStoreTest, ASessionNumberThatCannotGoOnStartsAgainFromOne) {
+  for (const char* last : {R"({"seq":1,"session":9223372036854775807})", R"({"seq":1,"session":-4})",
+                           R"({"seq":1,"session":"2"})"}) {
+    engine::WriteFileAtomic(file, std::string(last) + "\n");
+    AnalyticsStore store(file, clock);
+    store.Poll();
+    EXPECT_EQ(store.session(), 1) << last;
+  }
+}
+
 TEST(AnalyticsService, TheSceneStoreWritesToTheDataFolderAndOpensBeforeTheFramesUpdates) {
   testing_support::QuietLog log;
   testing_support::TestEngine t;

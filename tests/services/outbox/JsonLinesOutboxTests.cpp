@@ -84,6 +84,15 @@ TEST_F(JsonLinesOutboxTest, PastItsBoundTheFileMovesToOneRotatedFileAndTheNumber
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "one rotated file at most";
 }
 
+TEST_F(JsonLinesOutboxTest, WhenTheRotatedFileCannotBeReplacedLinesAreStillStoredAndTheFailureSaidOnce) {
+  std::filesystem::create_directories(JsonLinesOutbox::RotatedPath(file) / "in-the-way");
+  JsonLinesOutbox outbox(file, 200);
+  for (int i = 0; i < 20; ++i) outbox.Append({{"kind", "event"}, {"i", i}});
+  EXPECT_EQ(Lines(file).size(), 20u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "grows past its bound"));
+}
+
 TEST_F(JsonLinesOutboxTest, AfterARotationWithNoNewLineTheNumbersAreReadFromTheRotatedFile) {
   engine::WriteFileAtomic(JsonLinesOutbox::RotatedPath(file), std::string("{\"seq\":7,\"kind\":\"event\"}\n"));
   engine::WriteFileAtomic(file, std::string());

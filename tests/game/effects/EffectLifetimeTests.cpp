@@ -1,4 +1,4 @@
-#include "game/combat/SpawnedEffect.h"
+#include "game/effects/EffectLifetime.h"
 
 #include "engine/scene/Prefab.h"
 #include "tests/support/TestEngine.h"
@@ -10,13 +10,14 @@ using testing_support::TestEngine;
 
 namespace {
 
-TEST(SpawnedEffect, SwellsWhilePlayingThenRemovesItself) {
+TEST(EffectLifetime, SwellsWhilePlayingThenRemovesItself) {
   QuietLog log;
   TestEngine t{0.1};
   auto& object = t.scene().CreateObject("Spark");
-  auto& effect = object.AddComponent<NewGame::SpawnedEffect>();
+  auto& effect = object.AddComponent<NewGame::EffectLifetime>();
   effect.seconds = 0.5f;
   effect.endScale = 3;
+  effect.destroyWhenDone = true;
   engine::Ref<engine::SceneObject> spark(&object);
   t.StepFrames(3);
   ASSERT_TRUE(spark);
@@ -26,16 +27,17 @@ TEST(SpawnedEffect, SwellsWhilePlayingThenRemovesItself) {
   EXPECT_FALSE(spark);
 }
 
-TEST(SpawnedEffect, AReusableCopyIsDeactivatedAtItsOwnScaleAndPlaysAgainWhenShown) {
+TEST(EffectLifetime, AReusableCopyIsDeactivatedAtItsOwnScaleAndPlaysAgainWhenShown) {
   QuietLog log;
   TestEngine t{0.1};
   auto& object = t.scene().CreateObject("Dust");
-  auto& effect = object.AddComponent<NewGame::SpawnedEffect>();
+  object.transform().SetLocalScale({2, 2, 2});
+  auto& effect = object.AddComponent<NewGame::EffectLifetime>();
   effect.seconds = 0.3f;
-  effect.destroyWhenDone = false;
+  effect.endScale = 1.5f;
   t.StepFrames(4);
   EXPECT_FALSE(object.activeSelf());
-  EXPECT_EQ(object.transform().localScale(), engine::Vector3::one());
+  EXPECT_EQ(object.transform().localScale(), (engine::Vector3{2, 2, 2}));
   object.SetActive(true);
   t.StepFrames(1);
   EXPECT_TRUE(object.activeSelf());
@@ -43,13 +45,14 @@ TEST(SpawnedEffect, AReusableCopyIsDeactivatedAtItsOwnScaleAndPlaysAgainWhenShow
   EXPECT_FALSE(object.activeSelf());
 }
 
-TEST(SpawnedEffect, TheShippedHitAndImpactEffectsRemoveThemselves) {
+// The one-shot copies that weapons place must not pile up in the level.
+TEST(EffectLifetime, TheShippedHitAndImpactEffectsRemoveThemselves) {
   QuietLog log;
   TestEngine t;
   for (const char* path : {"Prefabs/Effects/HitRagdollEffect", "Prefabs/Effects/ImpactEffect"}) {
     auto prefab = t.engine().resources().Load<engine::Prefab>(path);
     ASSERT_TRUE(prefab) << path;
-    auto* effect = prefab->rootComponent<NewGame::SpawnedEffect>();
+    auto* effect = prefab->rootComponent<NewGame::EffectLifetime>();
     ASSERT_TRUE(effect) << path;
     EXPECT_TRUE(effect->destroyWhenDone);
     engine::Ref<engine::SceneObject> copy(&t.scene().Instantiate(*prefab->root()));
