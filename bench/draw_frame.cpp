@@ -115,7 +115,7 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
           renderer->world().Draw(e, window->width(), window->height());
           renderer->world().DrawOverlay(e, window->width(), window->height());
           worldAllocations += allocations.load() - worldBefore;
-          renderer->WaitUntilDrawn();
+          renderer->Finish();
           worldTimes.push_back(std::chrono::duration<double>(Clock::now() - worldStart).count());
           renderer->Draw(e, window->width(), window->height());
           // Settled before the next measured draw, so it is timed alone.

@@ -365,7 +365,7 @@ struct WorldRenderer::State {
 
   void PushShape(PrimitiveShape shape, Vector3 center, Quaternion q, Vector3 size, Color color, float mode) {
     // The lawn fills the screen: drawn after the solids, it is shaded only where nothing stands.
-    auto& bucket = mode == kLawn && color.a >= 0.999f ? ground : BucketFor(color);
+    auto& bucket = mode == static_cast<float>(kLawn) && color.a >= 0.999f ? ground : BucketFor(color);
     if (shape != PrimitiveShape::Capsule) {
       Push(bucket, static_cast<int>(shape), center, q, size, color, mode);
       return;
