@@ -330,9 +330,10 @@ TEST_F(PhysicsWatchdog, AColliderLeftOutForItsSizeBelongsToNoBodyAndStandsAloneO
   Box(part, {1, 1, 1});
   Steps(2);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Giant/Part: size or centre is not finite"));
+  engine::Transform& giant = body.transform();  // the object stays; its body component goes
   scene().DestroyNow(body);
   Steps(2);
-  body.transform().SetLocalScale({1, 1, 1});
+  giant.SetLocalScale({1, 1, 1});
   part.transform().SetLocalScale({1, 1, 1});
   RigidBody& ball = Body("Ball", {0, 6, 0});
   Ball(ball.object(), 0.25f);
