@@ -71,6 +71,7 @@ struct Measured {
   double drawSeconds = 0;   // per frame, drawing with the GPU's work finished (median)
   double fastDrawSeconds = 0;  // the tenth fastest share of frames: what the drawing costs when the machine is free
   double frameSeconds = 0;  // per frame, the whole windowed frame (median)
+  double worldSeconds = 0;  // per frame, the world's part of the drawing alone (median)
   double drawAllocations = 0;
   double worldAllocations = 0;  // the world's part of the drawing alone
   double frameAllocations = 0;
@@ -78,13 +79,14 @@ struct Measured {
   int instances = 0;
 };
 
-bool RunLevel(const std::string& level, Measured& m) {
+bool RunLevel(const std::string& level, int samples, Measured& m) {
   fs::path resources = ResourcesWithLevel(level);
   bool ok = false;
   {
     auto window = engine::Window::Open("NewGame draw benchmark", width, height);
     if (window) {
       auto renderer = engine::SceneRenderer::Create(resources);
+      if (renderer) renderer->world().SetSamples(samples);
       engine::EngineConfig config;
       config.resourceRoot = resources;
       config.dataDir = resources / "data";
@@ -94,7 +96,7 @@ bool RunLevel(const std::string& level, Measured& m) {
       config.screenWidth = window->width();
       config.screenHeight = window->height();
       engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
-      std::vector<double> drawTimes, frameTimes;
+      std::vector<double> drawTimes, frameTimes, worldTimes;
       drawTimes.reserve(kMeasuredFrames);
       frameTimes.reserve(kMeasuredFrames);
       long long drawAllocations = 0, worldAllocations = 0;
@@ -109,9 +111,12 @@ bool RunLevel(const std::string& level, Measured& m) {
           drawAllocations += allocations.load() - before;
           // The world once more on its own, counted apart from the interface drawn over it.
           const long long worldBefore = allocations.load();
+          const auto worldStart = Clock::now();
           renderer->world().Draw(e, window->width(), window->height());
           renderer->world().DrawOverlay(e, window->width(), window->height());
           worldAllocations += allocations.load() - worldBefore;
+          renderer->Finish();
+          worldTimes.push_back(std::chrono::duration<double>(Clock::now() - worldStart).count());
           renderer->Draw(e, window->width(), window->height());
           // Settled before the next measured draw, so it is timed alone.
           renderer->Finish();
@@ -132,6 +137,8 @@ bool RunLevel(const std::string& level, Measured& m) {
         for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
         std::sort(drawTimes.begin(), drawTimes.end());
         std::sort(frameTimes.begin(), frameTimes.end());
+        std::sort(worldTimes.begin(), worldTimes.end());
+        m.worldSeconds = worldTimes[worldTimes.size() / 2];
         m.frameSeconds = frameTimes[frameTimes.size() / 2];
         m.drawSeconds = drawTimes[drawTimes.size() / 2];
         m.fastDrawSeconds = drawTimes[drawTimes.size() / 10];
@@ -147,29 +154,36 @@ bool RunLevel(const std::string& level, Measured& m) {
   return ok;
 }
 
-Measured results[5];
+struct Run {
+  int crowd = 0, samples = 0;
+  Measured m;
+};
+std::vector<Run> results;
 
 void DrawFrame(benchmark::State& state) {
   const int crowd = static_cast<int>(state.range(0));
+  const int samples = static_cast<int>(state.range(1));
   Measured m;
   for (auto _ : state) {
-    if (!RunLevel(LevelFor(crowd), m)) {
+    if (!RunLevel(LevelFor(crowd), samples, m)) {
       state.SkipWithError("no window or no scene");
       return;
     }
     state.SetIterationTime(m.drawSeconds);
   }
-  results[crowd] = m;
-  state.SetLabel(LevelFor(crowd) + " " + std::to_string(width) + "x" + std::to_string(height));
+  results.push_back({crowd, samples, m});
+  state.SetLabel(LevelFor(crowd) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                 std::to_string(samples) + "x samples");
   state.counters["draw_us"] = m.drawSeconds * 1e6;
   state.counters["frame_us"] = m.frameSeconds * 1e6;
+  state.counters["world_us"] = m.worldSeconds * 1e6;
   state.counters["fps"] = m.frameSeconds > 0 ? 1 / m.frameSeconds : 0;
   state.counters["draw_calls"] = m.drawCalls;
   state.counters["instances"] = m.instances;
   state.counters["draw_allocs/frame"] = m.drawAllocations;
   state.counters["world_allocs/frame"] = m.worldAllocations;
 }
-BENCHMARK(DrawFrame)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -184,15 +198,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int crowd : {1, 4}) {
-    const Measured& m = results[crowd];
+  for (const Run& run : results) {
+    const Measured& m = run.m;
     if (m.frameSeconds <= 0) continue;
-    std::printf("draw %s at %dx%d: drawing %.2f ms per frame (median; %.2f ms the fastest tenth), whole frame %.2f ms "
-                "(%.0f frames per second), %d draw calls for %d instances; allocations per frame: %.2f drawing "
-                "(%.2f of them the world's), %.2f the whole frame\n",
-                LevelFor(crowd).c_str(), width, height, m.drawSeconds * 1e3, m.fastDrawSeconds * 1e3,
-                m.frameSeconds * 1e3, 1 / m.frameSeconds, m.drawCalls, m.instances, m.drawAllocations,
-                m.worldAllocations, m.frameAllocations);
+    std::printf("draw %s at %dx%d, %dx samples: drawing %.2f ms per frame (median; %.2f ms the fastest tenth; the "
+                "world alone %.2f ms), whole frame %.2f ms (%.0f frames per second), %d draw calls for %d instances; "
+                "allocations per frame: %.2f drawing (%.2f of them the world's), %.2f the whole frame\n",
+                LevelFor(run.crowd).c_str(), width, height, run.samples, m.drawSeconds * 1e3, m.fastDrawSeconds * 1e3,
+                m.worldSeconds * 1e3, m.frameSeconds * 1e3, 1 / m.frameSeconds, m.drawCalls, m.instances,
+                m.drawAllocations, m.worldAllocations, m.frameAllocations);
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 // allocations a settled frame makes, and how the cost grows with two and four times the enemies.
 //
 //   bench_stress_level                 the benchmark (Google Benchmark flags work too)
+//   bench_stress_level --trace CROWD   the settled frames the benchmark measures, each allocation passing
+//                                      through AllocationSeen, for a debugger's breakpoint
 //   bench_stress_level --hash FRAMES   the bot plays the shipped levels with seed 3; prints a hash of
 //                                      every object's world pose each 60 frames, to check that a
 //                                      change keeps the simulation bit for bit
@@ -15,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +31,10 @@
 
 namespace {
 std::atomic<long long> allocations{0};
+bool tracing = false;
 }  // namespace
+// With --trace, every allocation of a settled frame passes here: a debugger's breakpoint shows who made it.
+[[gnu::noinline]] void AllocationSeen() { asm volatile(""); }
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -40,18 +45,22 @@ void __libc_free(void*);
 
 void* malloc(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing) AllocationSeen();
   return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing) AllocationSeen();
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing) AllocationSeen();
   return __libc_realloc(p, size);
 }
 void* memalign(size_t alignment, size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing) AllocationSeen();
   return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
@@ -84,7 +93,11 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kSettleFrames = 120;   // the level is built, woken and on its feet
 constexpr int kMeasuredFrames = 240;  // four seconds of play, short enough that everyone lives
@@ -191,9 +204,10 @@ Measured RunLevel(const std::string& level, int crowd) {
     auto& world = engine.scene().System<engine::PhysicsWorld>();
     double bulletBefore = world.bulletSeconds();
     long long allocationsBefore = allocations.load();
-    auto start = Clock::now();
+    // Processor time of this thread, as Bullet's share is measured: the machine may be busy.
+    double start = ThreadSeconds();
     for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
-    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    double wall = ThreadSeconds() - start;
     m.allocations = static_cast<double>(allocations.load() - allocationsBefore) / kMeasuredFrames;
     m.frameSeconds = wall / kMeasuredFrames;
     m.bulletSeconds = (world.bulletSeconds() - bulletBefore) / kMeasuredFrames;
@@ -272,8 +286,27 @@ int PrintHashes(int frames) {
 
 }  // namespace
 
+int TraceFrames(int crowd) {
+  fs::path resources = ResourcesWithLevel(LevelFor(crowd), crowd);
+  engine::EngineConfig config;
+  config.resourceRoot = resources;
+  config.dataDir = resources / "data";
+  config.seed = 1;
+  {
+    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    if (!engine.LoadScene("Scenes/Main")) return 1;
+    for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
+    tracing = true;
+    for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+    tracing = false;
+  }
+  fs::remove_all(resources);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return PrintHashes(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--trace") == 0) return TraceFrames(std::atoi(argv[2]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@ std::array<std::string, Layers::Count> DefaultNames() {
   names[9] = "HorsePhysics";
   names[10] = "Weapon";
   names[11] = "Ground";
+  names[12] = "Props";
   return names;
 }
 

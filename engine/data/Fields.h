@@ -223,7 +223,9 @@ void ReadValue(const Json& j, T& value, ReadContext& context) {
     value = std::move(items);
   } else if constexpr (IsArray<T>::value) {
     ReadArraySize(j, value.size());
-    for (size_t i = 0; i < value.size(); ++i) ReadValue(ArrayElement(j, i), value[i], context);
+    T items = value;  // a bad element leaves the field as it was, not half read
+    for (size_t i = 0; i < items.size(); ++i) ReadValue(ArrayElement(j, i), items[i], context);
+    value = std::move(items);
   } else if constexpr (IsRef<T>::value) {
     using Target = std::remove_cv_t<std::remove_pointer_t<decltype(value.get())>>;
     auto path = ReadPath(j, "an object path");

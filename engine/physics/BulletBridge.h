@@ -74,6 +74,7 @@ void ReadFieldBytes(T& object, FieldBytes& out, const void* skip = nullptr) {
 /// Which joint class a joint is, found once so the per-step paths need no casts.
 enum class JointKind { Fixed, Character, Configurable, Other };
 JointKind KindOf(Joint& joint);
+double ThreadCpuSeconds();
 
 struct WorldState;
 struct BodyState;

@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
+#include "engine/physics/BulletAllocator.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -15,7 +16,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 
 namespace engine {
@@ -125,6 +126,7 @@ void PhysicsWorld::Add(RigidBody& body) {
   b.rb->setSleepingThresholds(0.1f, 0.1f);
   body.live_ = &b;
   s.bodies.emplace(b.serial, std::move(state));
+  s.listsDirty = true;
   s.topologyDirty = true;
   s.writeBackOrderDirty = true;
   s.RebuildBody(b);
@@ -155,6 +157,7 @@ void PhysicsWorld::Remove(RigidBody& body) {
   }
   body.live_ = nullptr;
   s.bodies.erase(b->serial);
+  s.listsDirty = true;
   s.topologyDirty = true;
   s.writeBackOrderDirty = true;
 }
@@ -169,6 +172,7 @@ void PhysicsWorld::Add(Collider& collider) {
   c.serial = s.nextSerial++;
   collider.live_ = &c;
   s.colliders.emplace(c.serial, std::move(state));
+  s.listsDirty = true;
   s.topologyDirty = true;
 }
 
@@ -180,6 +184,7 @@ void PhysicsWorld::Remove(Collider& collider) {
   s.ForgetPairs(c->serial);
   collider.live_ = nullptr;
   s.colliders.erase(c->serial);
+  s.listsDirty = true;
 }
 
 void PhysicsWorld::Add(Joint& joint) {
@@ -193,6 +198,7 @@ void PhysicsWorld::Add(Joint& joint) {
   j.kind = KindOf(joint);
   joint.live_ = &j;
   s.joints.emplace(j.serial, std::move(state));
+  s.listsDirty = true;
 }
 
 void PhysicsWorld::Remove(Joint& joint) {
@@ -201,9 +207,17 @@ void PhysicsWorld::Remove(Joint& joint) {
   state_->ReleaseJoint(*j);
   joint.live_ = nullptr;
   state_->joints.erase(j->serial);
+  state_->listsDirty = true;
 }
 
 namespace physics_detail {
+
+// Processor time of this thread: a benchmark's figure that other busy processes do not inflate.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 JointKind KindOf(Joint& joint) {
   if (dynamic_cast<ConfigurableJoint*>(&joint)) return JointKind::Configurable;
@@ -404,6 +418,7 @@ float ClampSwing(float degrees) { return std::clamp(Clean(degrees), -89.0f, 89.0
 }  // namespace
 
 WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : owner(o), scene(sc), settings(st) {
+  InstallBulletAllocator();
   gCompoundChildShapePairCallback = ChildShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = ChildShapesMayTouch;
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
@@ -897,17 +912,30 @@ void WorldState::CheckJoint(JointState& j) {
   }
 }
 
+void WorldState::RefreshLists() {
+  if (!listsDirty) return;
+  bodyList.clear();
+  colliderList.clear();
+  jointList.clear();
+  for (auto& [serial, b] : bodies) bodyList.push_back(b.get());
+  for (auto& [serial, c] : colliders) colliderList.push_back(c.get());
+  for (auto& [serial, j] : joints) jointList.push_back(j.get());
+  listsDirty = false;
+}
+
 void WorldState::Flush() {
+  RefreshLists();
   if (topologyDirty) AssignOwners();
-  for (auto& [serial, c] : colliders)
+  for (ColliderState* c : colliderList)
     if (c->built) CheckCollider(*c);
-  for (auto& [serial, b] : bodies)
+  for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
-  for (auto& [serial, j] : joints) CheckJoint(*j);
+  for (JointState* j : jointList) CheckJoint(*j);
 }
 
 void WorldState::SyncIn() {
-  for (auto& [serial, bp] : bodies) {
+  RefreshLists();
+  for (BodyState* bp : bodyList) {
     BodyState& b = *bp;
     Transform& t = b.body->transform();
     if (t.poseVersion() != b.seenVersion) {
@@ -936,7 +964,7 @@ void WorldState::SyncIn() {
     for (ColliderState* c : b.triggers)
       if (c->object) c->object->setWorldTransform(b.rb->getWorldTransform() * c->localToBody);
   }
-  for (auto& [serial, cp] : colliders) {
+  for (ColliderState* cp : colliderList) {
     ColliderState& c = *cp;
     if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
@@ -953,10 +981,11 @@ void WorldState::SyncIn() {
 }
 
 void WorldState::Step(float dt) {
-  auto before = std::chrono::steady_clock::now();
+  double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
-  bulletSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-  for (auto& [serial, b] : bodies) {
+  bulletSeconds += ThreadCpuSeconds() - before;
+  RefreshLists();
+  for (BodyState* b : bodyList) {
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
@@ -968,7 +997,8 @@ void WorldState::Step(float dt) {
 }
 
 void WorldState::ProjectJoints() {
-  for (auto& [serial, jp] : joints) {
+  RefreshLists();
+  for (JointState* jp : jointList) {
     JointState& j = *jp;
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
@@ -1115,7 +1145,8 @@ void WorldState::ReportContacts() {
 
 void WorldState::BreakJoints() {
   std::vector<std::pair<Ref<Joint>, float>> broken;
-  for (auto& [serial, jp] : joints) {
+  RefreshLists();
+  for (JointState* jp : jointList) {
     JointState& j = *jp;
     if (!j.constraint) continue;
     Joint& joint = *j.joint;
@@ -1137,6 +1168,7 @@ void WorldState::BreakJoints() {
     joint->live_ = nullptr;
     joint->broken_ = true;
     joints.erase(j->serial);
+    listsDirty = true;
     float reported = force;
     CallComponents(joint->object(), [reported](Component& c) { c.OnJointBreak(reported); });
     if (Joint* still = ref.get()) scene.Destroy(*still);

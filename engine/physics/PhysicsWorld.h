@@ -36,7 +36,7 @@ class PhysicsWorld : public SceneSystem {
   void FixedStep(float stepSeconds) override;
   /// Physics steps run so far.
   uint64_t stepCount() const { return stepCount_; }
-  /// Wall-clock seconds spent inside Bullet's own step so far, for benchmarks.
+  /// Processor seconds of the stepping thread spent inside Bullet's own step so far, for benchmarks.
   double bulletSeconds() const;
 
   size_t bodyCount() const;

@@ -32,7 +32,7 @@ struct WorldState {
   float stepSeconds = 0.02f;
   uint64_t nextSerial = 1;
   bool topologyDirty = false;  // colliders may have changed bodies
-  double bulletSeconds = 0;    // wall time inside stepSimulation, for benchmarks
+  double bulletSeconds = 0;    // thread processor time inside stepSimulation, for benchmarks
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
@@ -45,6 +45,12 @@ struct WorldState {
   std::map<uint64_t, std::unique_ptr<BodyState>> bodies;
   std::map<uint64_t, std::unique_ptr<ColliderState>> colliders;
   std::map<uint64_t, std::unique_ptr<JointState>> joints;
+  // The same in serial order as flat lists for the per-step loops; rebuilt after the maps change.
+  std::vector<BodyState*> bodyList;
+  std::vector<ColliderState*> colliderList;
+  std::vector<JointState*> jointList;
+  bool listsDirty = true;
+  void RefreshLists();
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;
 

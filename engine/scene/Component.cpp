@@ -5,7 +5,6 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
 const Time& Component::time() const { return object_->scene().time(); }

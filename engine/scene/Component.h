@@ -30,7 +30,7 @@ class Component : public Object {
   }
 
   SceneObject& object() const { return *object_; }
-  Transform& transform() const;
+  Transform& transform() const { return *transform_; }
   Scene& scene() const;
   Engine& engine() const;
   const Time& time() const;
@@ -72,6 +72,7 @@ class Component : public Object {
   // RUN TIME STATE FOLLOWS
   bool enabled_ = true;
   SceneObject* object_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's, kept by the object: asked for all the time
   bool woken_ = false;
   bool started_ = false;
   bool startQueued_ = false;

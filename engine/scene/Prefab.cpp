@@ -26,8 +26,10 @@ Prefab::Prefab() : scene_(std::make_unique<Scene>(nullptr, "Prefab", false)) {}
 Prefab::~Prefab() = default;
 
 SceneObject* Prefab::root() const {
-  auto roots = scene_->RootObjects();
-  return roots.empty() ? nullptr : roots.front();
+  // Asked for every pooled effect that is spawned, so no list of roots is built.
+  for (auto& object : scene_->objects())
+    if (!object->transform().parent()) return object.get();
+  return nullptr;
 }
 
 }  // namespace engine

@@ -50,6 +50,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::move(object));
   auto transform = std::make_unique<Transform>();
   transform->object_ = &created;
+  transform->transform_ = transform.get();
   created.transform_ = transform.get();
   created.components_.push_back(std::move(transform));
   Register(*created.transform_);

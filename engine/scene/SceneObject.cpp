@@ -30,6 +30,7 @@ void SceneObject::UpdateActiveInHierarchy() {
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->object_ = this;
+  component->transform_ = transform_;
   Component& added = *component;
   if (auto* asTransform = dynamic_cast<Transform*>(component.get())) {
     // A specialised transform (an interface rectangle) takes over the pose and the hierarchy.
@@ -47,6 +48,8 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     old.children_.clear();
     asTransform->InvalidateWorld(true);
     transform_ = asTransform;
+    asTransform->transform_ = asTransform;
+    for (auto& c : components_) c->transform_ = asTransform;
     for (auto& c : components_)
       if (c.get() == &old) {
         scene_->DestroyComponentNow(old);

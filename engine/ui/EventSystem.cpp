@@ -62,13 +62,14 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const PointerEventData& event
 }
 
 void EventSystem::BeforeUpdate() {
-  std::vector<Canvas*> canvases = canvases_;
-  for (Canvas* canvas : canvases)
+  // Copies into kept buffers, so a frame without changes allocates nothing.
+  canvasesNow_ = canvases_;
+  for (Canvas* canvas : canvasesNow_)
     if (canvas->isActiveAndEnabled()) canvas->FitToScreen();
   if (!scene_.hasEngine()) return;
   // Handlers may push new input for the next frame; deliver this frame's events only.
-  std::vector<PointerEvent> events = scene_.engine().input().pointerEvents();
-  for (const PointerEvent& event : events) Process(event);
+  eventsNow_ = scene_.engine().input().pointerEvents();
+  for (const PointerEvent& event : eventsNow_) Process(event);
 }
 
 bool EventSystem::Accepts(const PointerEvent& event) {

@@ -50,6 +50,8 @@ class EventSystem : public SceneSystem {
   Scene& scene_;
   std::vector<Raycaster*> raycasters_;
   std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> canvasesNow_;       // this frame's copies
+  std::vector<PointerEvent> eventsNow_;
   std::map<int, PointerState> pointers_;
   /// With multi-touch off: the pointer that went down first and is still down.
   int primaryPointer_ = 0;

@@ -6,9 +6,9 @@ namespace engine {
 
 NG_REGISTER(Text)
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text_ == text) return;
-  text_ = std::move(text);
+  text_.assign(text);  // keeps the buffer: a counter shown every frame allocates nothing
   SetVerticesDirty();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -24,7 +25,7 @@ class Text : public Graphic {
   }
 
   const std::string& text() const { return text_; }
-  void SetText(std::string text);
+  void SetText(std::string_view text);
 
   /// Glyph height in canvas units.
   float fontSize = 40;

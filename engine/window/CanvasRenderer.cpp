@@ -103,6 +103,8 @@ struct CanvasRenderer::State {
   std::array<stbtt_bakedchar, 96> glyphs{};
   bool hasFont = false;
   std::map<std::string, GLuint> textures;
+  // Vertices of the element being drawn; kept between frames so drawing does not allocate.
+  std::vector<FlatVertex> scratch;
 
   GLuint Texture(const std::string& path) {
     auto it = textures.find(path);
@@ -158,7 +160,8 @@ struct CanvasRenderer::State {
                                                                   : anchor.x - width * 0.5f;
     // Cap height is about 0.73 of the em; this puts capitals in the middle of the rectangle.
     const float baseline = anchor.y - pixelHeight * 0.36f;
-    std::vector<FlatVertex> quads;
+    std::vector<FlatVertex>& quads = scratch;
+    quads.clear();
     auto addLine = [&](float dx, float dy, Color c) {
       float penX = startX + dx;
       for (unsigned char ch : text.text()) {
@@ -257,7 +260,8 @@ void CanvasRenderer::Draw(Scene& scene, int width, int height) {
       }
       graphic->Rebuild();
       const UIMesh& mesh = graphic->mesh();
-      std::vector<FlatVertex> vertices;
+      std::vector<FlatVertex>& vertices = s.scratch;
+      vertices.clear();
       const RectTransform& rt = graphic->rectTransform();
       for (int index : mesh.indices) {
         const UIVertex& v = mesh.vertices.at(static_cast<size_t>(index));

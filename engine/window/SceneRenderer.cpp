@@ -36,8 +36,6 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(const std::filesystem::path
 SceneRenderer::SceneRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::Finish() { glFinish(); }
-
 WorldRenderer& SceneRenderer::world() { return *state_->world; }
 
 void SceneRenderer::Draw(Engine& engine, int width, int height) {
@@ -47,6 +45,8 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
   s.world->DrawOverlay(engine, width, height);
   glBindVertexArray(0);
 }
+
+void SceneRenderer::Finish() { glFinish(); }
 
 bool SceneRenderer::SaveScreenshot(const std::filesystem::path& file, int width, int height) {
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);

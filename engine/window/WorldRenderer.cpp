@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace engine {
@@ -350,7 +349,8 @@ struct WorldRenderer::State {
   // Multisampled target, resolved into the window's framebuffer.
   GLuint msFramebuffer = 0, msColor = 0, msDepth = 0;
   int msWidth = 0, msHeight = 0;
-  bool multisample = std::getenv("NG_NO_MSAA") == nullptr;
+  int samples = 4;
+  bool multisample = true;
   int drawCalls = 0, instances = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
@@ -365,7 +365,7 @@ struct WorldRenderer::State {
 
   void PushShape(PrimitiveShape shape, Vector3 center, Quaternion q, Vector3 size, Color color, float mode) {
     // The lawn fills the screen: drawn after the solids, it is shaded only where nothing stands.
-    auto& bucket = mode == kLawn && color.a >= 0.999f ? ground : BucketFor(color);
+    auto& bucket = mode == static_cast<float>(kLawn) && color.a >= 0.999f ? ground : BucketFor(color);
     if (shape != PrimitiveShape::Capsule) {
       Push(bucket, static_cast<int>(shape), center, q, size, color, mode);
       return;
@@ -599,7 +599,7 @@ struct WorldRenderer::State {
     if (!msFramebuffer) {
       GLint samples = 0;
       glGetIntegerv(GL_MAX_SAMPLES, &samples);
-      const GLint wanted = std::min<GLint>(4, samples);
+      const GLint wanted = std::min<GLint>(this->samples, samples);
       if (wanted < 2) {
         multisample = false;
         return false;
@@ -665,6 +665,18 @@ std::unique_ptr<WorldRenderer> WorldRenderer::Create() {
 
 WorldRenderer::WorldRenderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 WorldRenderer::~WorldRenderer() = default;
+
+void WorldRenderer::SetSamples(int samples) {
+  State& s = *state_;
+  if (s.msFramebuffer) {
+    glDeleteFramebuffers(1, &s.msFramebuffer);
+    glDeleteRenderbuffers(1, &s.msColor);
+    glDeleteRenderbuffers(1, &s.msDepth);
+    s.msFramebuffer = 0;
+  }
+  s.samples = std::clamp(samples, 1, 16);
+  s.multisample = s.samples > 1;
+}
 
 int WorldRenderer::drawCalls() const { return state_->drawCalls; }
 int WorldRenderer::instances() const { return state_->instances; }

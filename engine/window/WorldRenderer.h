@@ -23,6 +23,9 @@ class WorldRenderer {
   /// Draws what belongs over the interface (screen-space particles such as confetti).
   void DrawOverlay(Engine& engine, int width, int height);
 
+  /// Samples per pixel (4 unless set; 1 draws without smoothing, for slow software drawing).
+  void SetSamples(int samples);
+
   /// Draw calls and instances of the last frame, for the drawing benchmark.
   int drawCalls() const;
   int instances() const;

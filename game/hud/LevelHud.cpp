@@ -28,11 +28,17 @@ void LevelHud::LateUpdate() {
   if (!level) return;
   if (level != watchedLevel.get()) WatchLevel(*level);
 
-  if (levelText) levelText->SetText(fmt::format("LEVEL {}", gameManager->PlayData().levelIndex + 1));
+  // Formatted on the stack: these run every frame.
+  char line[64];
+  if (levelText) {
+    auto end = fmt::format_to_n(line, sizeof line, "LEVEL {}", gameManager->PlayData().levelIndex + 1).out;
+    levelText->SetText(std::string_view(line, static_cast<size_t>(end - line)));
+  }
   if (enemiesText) {
     const int alive = AliveEnemies();
     enemiesText->object().SetActive(alive > 0);
-    enemiesText->SetText(fmt::format("{} {} LEFT", alive, alive == 1 ? "ENEMY" : "ENEMIES"));
+    auto end = fmt::format_to_n(line, sizeof line, "{} {} LEFT", alive, alive == 1 ? "ENEMY" : "ENEMIES").out;
+    enemiesText->SetText(std::string_view(line, static_cast<size_t>(end - line)));
   }
   ShowHealth();
 

@@ -42,10 +42,11 @@ bool TutorialHint::PlayerActed() const {
 void TutorialHint::Show() {
   state = State::Showing;
   shownOn = gameManager->CurrentLevel();
-  // A drag to the right across the bottom of the screen, below the rider, where the stick takes presses.
+  // A drag across the middle of the screen, between the rider (framed low) and the enemies, inside the
+  // area where the stick takes presses.
   const engine::Screen& screen = engine().screen();
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  hand->PlayDrag({w * 0.32f, h * 0.16f}, {w * 0.64f, h * 0.2f});
+  hand->PlayDrag({w * 0.3f, h * 0.44f}, {w * 0.66f, h * 0.5f});
   if (hint) hint->SetActive(true);
 }
 

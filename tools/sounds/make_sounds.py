@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Synthesises the combat sounds into resources/Sounds/ as small mono 16-bit WAV files.
 
-Run once from anywhere; the output is committed. Deterministic: the noise uses a fixed seed.
+Run once from anywhere; the output is committed. Deterministic: the noise uses a fixed seed. An optional
+argument names another output folder.
 """
 import math
 import random
 import struct
+import sys
 import wave
 from pathlib import Path
 
 RATE = 22050
-OUT = Path(__file__).resolve().parents[2] / "resources" / "Sounds"
+OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "resources" / "Sounds"
 
 
 def write(name, samples):

@@ -2,11 +2,12 @@
 """Draws the interface pictures into resources/Sprites/ as RGBA PNG files, each with its Sprite asset.
 
 Run from anywhere; the output is committed. Deterministic: shapes are signed distance fields sampled
-at pixel centres, so a run rewrites the same bytes.
+at pixel centres, so a run rewrites the same bytes. An optional argument names another output folder.
 """
 import json
 import math
 import struct
+import sys
 import zlib
 from pathlib import Path
 
@@ -230,12 +231,13 @@ SPRITES = {
 
 
 def main():
-    OUT.mkdir(parents=True, exist_ok=True)
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else OUT
+    out.mkdir(parents=True, exist_ok=True)
     for name, make in SPRITES.items():
         (w, h), layers = make()
-        png(OUT / f"{name}.png", w, h, render((w, h), layers))
+        png(out / f"{name}.png", w, h, render((w, h), layers))
         asset = {"type": "Sprite", "texture": f"Sprites/{name}", "width": float(w), "height": float(h)}
-        (OUT / f"{name}.json").write_text(json.dumps(asset, indent=2) + "\n")
+        (out / f"{name}.json").write_text(json.dumps(asset, indent=2) + "\n")
 
 
 if __name__ == "__main__":

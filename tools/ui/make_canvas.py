@@ -5,8 +5,10 @@ resources/Scenes/Main.json and leaves every other byte of the file as it is.
 Every element is anchored to an edge or a corner of the screen; the file holds local positions
 for the reference layout of 1080 x 1920 canvas units, which the canvas keeps as anchored positions
 when the screen changes. Run from anywhere; the output is committed and a run rewrites it byte for byte.
+An optional argument names another scene file to lay out in place.
 """
 import json
+import sys
 from pathlib import Path
 
 SCENE = Path(__file__).resolve().parents[2] / "resources" / "Scenes" / "Main.json"
@@ -151,10 +153,10 @@ def canvas():
                     size=(460, 100)))
     root.child(text("EnemiesText", "", 52, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
                     pos=(0, -136), size=(640, 64)))
-    # First level of a new player: the hand drags across the bottom of the screen, over a hint line.
+    # First level of a new player: the hand drags across the middle of the screen, under a hint line.
     root.child(image("Hand", "HandDrag", active=False, size=(160, 200)).add("TutorialHand", image="Canvas/Hand#Image",
                tapSprite1="Sprites/HandUp", tapSprite2="Sprites/HandDown", dragSprite="Sprites/HandDrag"))
-    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.035),
+    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.58),
                     size=(1000, 80)))
 
     done = root.child(stretch("LevelComplete", active=False))
@@ -230,12 +232,13 @@ def object_spans(text):
 
 def main():
     # Only the interface's own objects are rewritten; the rest of the file keeps its bytes.
-    text = SCENE.read_text()
+    scene_file = Path(sys.argv[1]) if len(sys.argv) > 1 else SCENE
+    text = scene_file.read_text()
     made = {"Canvas": canvas(), "SoundControl": sound_control()}
     for start, end, obj in reversed(object_spans(text)):
         if obj.get("name") in made:
             text = text[:start] + dump(made[obj["name"]], 2) + text[end:]
-    SCENE.write_text(text)
+    scene_file.write_text(text)
 
 
 if __name__ == "__main__":

@@ -31,9 +31,9 @@ if(MODE STREQUAL "continue")
   endif()
   expect_in_order("${first}"
     "info [GameManager] PlayData loaded - levelIndex: 0"
-    "info [GameManager] LevelTable loaded: LevelTable, Count: 3"
+    "info [GameManager] LevelTable loaded: LevelTable, Count: 20"
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 0"
-    "info [Level Progress] Loading level at index 0 (Total levels: 3)"
+    "info [Level Progress] Loading level at index 0 (Total levels: 20)"
     "info [Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 0)"
     "info [Level Progress] Level completed! Current index: 0"
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 1"
@@ -52,8 +52,20 @@ if(MODE STREQUAL "continue")
     "info [Game Loop] Starting new level cycle - PlayData.levelIndex: 2"
     "info [Runtime] Instantiated level from LevelTable: CombatLevel3 (Index: 2)"
     "info [Level Progress] Level completed! Current index: 2"
-    "info [Level Progress] Loading level at index 3 (Total levels: 3)"
-    "info [Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 3)")
+    "info [Level Progress] Loading level at index 3 (Total levels: 20)"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel4 (Index: 3)")
+
+  # Started past the table's end: the index wraps onto the first entry and keeps counting.
+  run_game(third code --levels 1 --start-level 20)
+  if(NOT code STREQUAL "0")
+    message(FATAL_ERROR "third run exited ${code}\n${third}")
+  endif()
+  expect_in_order("${third}"
+    "info [GameManager] PlayData loaded - levelIndex: 20"
+    "info [Level Progress] Loading level at index 20 (Total levels: 20)"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel1 (Index: 20)"
+    "info [Level Progress] Level completed! Current index: 20"
+    "info [Runtime] Instantiated level from LevelTable: CombatLevel2 (Index: 21)")
 elseif(MODE STREQUAL "no-levels")
   # The game's own content with an empty level table.
   file(REMOVE_RECURSE ${RESOURCES})

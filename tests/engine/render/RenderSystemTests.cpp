@@ -66,8 +66,11 @@ TEST(ParticleSystem, ABurstFliesOnTheScaledClockThenHandsItsObjectBack) {
   EXPECT_TRUE(object.activeSelf());
   t.engine().SetTimeScale(1);
   t.StepSeconds(0.2);
-  for (const auto& p : burst.particles())
-    if (p.age < p.life) EXPECT_GT((p.position - Vector3{0, 1, 0}).magnitude(), 0.01f);
+  for (const auto& p : burst.particles()) {
+    if (p.age < p.life) {
+      EXPECT_GT((p.position - Vector3{0, 1, 0}).magnitude(), 0.01f);
+    }
+  }
   t.StepSeconds(0.2);
   EXPECT_EQ(burst.aliveCount(), 0);
   EXPECT_FALSE(object.activeSelf());

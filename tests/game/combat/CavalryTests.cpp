@@ -135,4 +135,23 @@ TEST(RiderCollisionSetup, SetExcludeCollisionMakesEveryActiveColliderIgnoreOnlyT
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Bare"));
 }
 
+TEST(RiderCollisionSetup, WithoutAHorseLayerSetExcludeCollisionChangesNothingAndSaysWhy) {
+  QuietLog log;
+  struct Restore {
+    ~Restore() { engine::Layers::Reset(); }
+  } restore;
+  engine::Layers::SetName(engine::Layers::NameToLayer("HorsePhysics"), "Mounts");
+  engine::Scene scene(nullptr, "Authoring", false);
+  auto& rider = scene.CreateObject("Rider");
+  auto& man = rider.AddComponent<NewGame::DedazaVaduderMan>();
+  auto& chest = rider.AddComponent<engine::BoxCollider>();
+  chest.excludeLayers = 1u << 3;
+
+  engine::AuthoringCommands::Run("set exclude collision", rider);
+  EXPECT_EQ(chest.excludeLayers, 1u << 3);
+  EXPECT_TRUE(man.colliders.empty());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "set exclude collision: Rider: no layer is named HorsePhysics; colliders left as they are"));
+}
+
 }  // namespace

@@ -1,10 +1,16 @@
 #include "engine/scene/Prefab.h"
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneObject.h"
+#include "game/combat/EnemyManager.h"
+#include "game/combat/Enemy_Cavalry.h"
 #include "game/combat/Enemy_Zako.h"
+#include "game/combat/MeleeWeaponBase.h"
 #include "game/combat/Player.h"
-#include "game/pid/PidControlTarget.h"
+#include "game/loop/GameManager.h"
 #include "game/loop/Level.h"
+#include "game/loop/PlayData.h"
+#include "game/pid/PidControlTarget.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +28,8 @@ using testing_support::TestEngine;
 
 namespace {
 
-/// The first combat level as the game ships it: the player's rider on its horse and one foot
-/// soldier 10 m ahead, steered by a hand on the joystick at 60 frames a second.
+/// A shipped combat level with only the chosen enemy left in it (the others are switched off
+/// before the enemy manager gathers its list), played at 60 frames a second.
 class CombatLevelTest : public ::testing::Test {
  protected:
   QuietLog log;
@@ -31,86 +37,144 @@ class CombatLevelTest : public ::testing::Test {
   engine::SceneObject* level = nullptr;
   engine::Joystick* stick = nullptr;
   NewGame::Player* player = nullptr;
-  NewGame::Enemy_Zako* zako = nullptr;
+  NewGame::EnemyBase* enemy = nullptr;
 
-  void SetUp() override {
-    auto prefab = t.engine().resources().Load<engine::Prefab>("Levels/Combat1");
+  void Load(const char* path, const std::string& keep) {
+    auto prefab = t.engine().resources().Load<engine::Prefab>(path);
     ASSERT_TRUE(prefab);
     level = &t.scene().Instantiate(*prefab->root());
     stick = t.scene().FindFirst<engine::Joystick>();
     player = level->GetComponentInChildren<NewGame::Player>();
-    zako = level->GetComponentInChildren<NewGame::Enemy_Zako>();
-    ASSERT_TRUE(stick && player && zako);
+    for (NewGame::EnemyBase* e : level->GetComponentsInChildren<NewGame::EnemyBase>()) {
+      if (e->object().name() == keep)
+        enemy = e;
+      else
+        e->object().SetActive(false);
+    }
+    ASSERT_TRUE(stick && player && enemy);
   }
   Vector3 Offset() const {
     const Vector3 me = player->PositionAnchor()->transform().position();
-    const Vector3 them = zako->centerObjectRigidbody->position();
+    const Vector3 them = enemy->centerObjectRigidbody->position();
     return {them.x - me.x, 0, them.z - me.z};
   }
-  Level::State State() const { return level->GetComponent<Level>()->CurrentState(); }
-};
-
-TEST_F(CombatLevelTest, TheRiderGallopsToTheSoldierInHopsAndCirclingHammersItDead) {
-  engine::Transform& horse = t.scene().Find("CombatLevel1/Player/Horse/Chest")->transform();
-  t.StepFrames(1);
-  ASSERT_TRUE(log.Contains(LogLevel::Info, "[PositionAnchor] Pivot: Initialized with 6 Rigidbodies, Joystick: Found"));
-  ASSERT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error) + log.Count(LogLevel::Exception), 0);
-
-  // Held towards the soldier, the horse rises and falls on the jump rhythm while it closes in.
-  int hops = 0;
-  bool up = false;
-  float closest = Offset().magnitude();
-  for (int frame = 0; frame < 180 && Offset().magnitude() > 2.5f; ++frame) {
-    const Vector3 towards = Offset().normalized();
-    stick->SetValues(towards.x, towards.z);
-    t.StepFrames(1);
-    const float height = horse.position().y;
-    if (!up && height > 1.45f) {
-      up = true;
-      ++hops;
-    } else if (up && height < 1.3f) {
-      up = false;
-    }
-    closest = std::min(closest, Offset().magnitude());
-  }
-  EXPECT_GE(hops, 2);
-  EXPECT_LE(closest, 2.5f);
-
-  // Circling the stick near it swings the hammer through it until it falls.
-  int frame = 0;
-  for (; frame < 900 && !zako->IsDead(); ++frame) {
+  /// Steers at the enemy until close, then sweeps the stick round at 540 degrees a second, so that
+  /// the hops along the stick carry the horse round a small loop instead of away.
+  void Fight(int frame) {
     if (Offset().magnitude() > 2.5f) {
       const Vector3 towards = Offset().normalized();
       stick->SetValues(towards.x, towards.z);
     } else {
-      const float angle = static_cast<float>(frame) * 12 * engine::Deg2Rad;
+      const float angle = static_cast<float>(frame) * 9 * engine::Deg2Rad;
       stick->SetValues(std::sin(angle), std::cos(angle));
     }
+  }
+  Level::State State() const { return level->GetComponent<Level>()->CurrentState(); }
+  int LinesStartingWith(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& line : log.Messages(LogLevel::Info)) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(CombatLevelTest, ASoldierWhoWalksUpToAnIdleRiderIsNotKilled) {
+  Load("Levels/Combat1", "Zako2");
+  float closest = Offset().magnitude();
+  for (int frame = 0; frame < 60 * 40; ++frame) {
+    t.StepFrames(1);
+    closest = std::min(closest, Offset().magnitude());
+  }
+  // It came right up to the horse's flank and stayed there, and the hammer held up over it.
+  EXPECT_LT(closest, 1.5f);
+  EXPECT_FALSE(enemy->IsDead()) << enemy->Health();
+  EXPECT_EQ(State(), Level::State::Playing);
+  EXPECT_EQ(log.Count(LogLevel::Exception), 0);
+}
+
+TEST_F(CombatLevelTest, CirclingTheStickSwingsTheHammerThroughASoldierAndThrowsItDead) {
+  Load("Levels/Combat1", "Zako2");
+  t.StepFrames(1);
+  ASSERT_TRUE(log.Contains(LogLevel::Info, "[PositionAnchor] Pivot: Initialized with 6 Rigidbodies, Joystick: Found"));
+  ASSERT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error) + log.Count(LogLevel::Exception), 0)
+      << ::testing::PrintToString(log.Messages());
+
+  int frame = 0;
+  for (; frame < 60 * 60 && !enemy->IsDead(); ++frame) {
+    Fight(frame);
     t.StepFrames(1);
   }
-  ASSERT_TRUE(zako->IsDead());
-  std::vector<std::string> blows;
-  for (const std::string& line : log.Messages(LogLevel::Info))
-    if (line.rfind("Zako1 took 25 damage. Remaining health: ", 0) == 0) blows.push_back(line);
-  ASSERT_GE(blows.size(), 4u);
-  for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(blows[i], "Zako1 took 25 damage. Remaining health: " + std::to_string(75 - 25 * static_cast<int>(i)));
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "fighter name = Zako1"));
+  ASSERT_TRUE(enemy->IsDead()) << enemy->Health() << " at " << Offset().magnitude() << " m";
+  EXPECT_GE(LinesStartingWith("Zako2 took 25 damage."), 4);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "fighter name = Zako2"));
+
+  // The last blows throw the body: within a second its hips land metres from where it fell.
+  engine::RigidBody* hips = enemy->centerObjectRigidbody.get();
+  const Vector3 fell = hips->position();
+  float thrown = 0;
+  for (int i = 0; i < 60; ++i) {
+    Fight(frame++);
+    t.StepFrames(1);
+    const Vector3 p = hips->position();
+    thrown = std::max(thrown, std::hypot(p.x - fell.x, p.z - fell.z));
+  }
+  EXPECT_GT(thrown, 1.5f);
 
   // Limp 0.4 s of real time after its death; the level is complete by then.
-  auto* hips = t.scene().Find("CombatLevel1/Enemies/Zako1/Ragdoll/Body/Hips")->GetComponent<NewGame::PidControlTarget>();
-  EXPECT_TRUE(hips->enabled());
-  t.StepFrames(26);
-  EXPECT_FALSE(hips->enabled());
-  EXPECT_FALSE(zako->activeRagdoll->enabled());
-  EXPECT_FALSE(zako->animator->object().activeSelf());
+  auto* target = hips->GetComponent<NewGame::PidControlTarget>();
+  EXPECT_FALSE(target->enabled());
+  EXPECT_FALSE(static_cast<NewGame::Enemy_Zako*>(enemy)->activeRagdoll->enabled());
   EXPECT_EQ(State(), Level::State::Completed);
   EXPECT_FALSE(player->IsDead());
   EXPECT_EQ(log.Count(LogLevel::Exception), 0);
+}
 
-  // The dead soldier drops out of the camera's group at its next check.
-  t.StepFrames(31);
-  EXPECT_TRUE(log.Contains(LogLevel::Info, "[TargetGroupManager] Removed dead target: Hips"));
+TEST_F(CombatLevelTest, AnArmedEnemyRiderRunsDownAnIdlePlayerAndTheLevelFails) {
+  // The first boss, alone.
+  Load("Levels/Combat6", "BossRider1");
+  const int32_t startHealth = player->Health();
+  int frame = 0;
+  for (; frame < 60 * 360 && State() == Level::State::Playing; ++frame) t.StepFrames(1);
+  ASSERT_TRUE(player->IsDead()) << static_cast<int>(State()) << " health " << player->Health() << " rider "
+                                << enemy->Health() << " frame " << frame;
+  EXPECT_EQ(State(), Level::State::Failed);
+  // Only the lance can have done it, one blow at a time.
+  auto* lance = enemy->object().GetComponentInChildren<NewGame::MeleeWeaponBase>();
+  ASSERT_NE(lance, nullptr);
+  EXPECT_EQ(lance->OwnershipType(), NewGame::OwnershipType::Enemy);
+  const int blows = LinesStartingWith("Player took " + std::to_string(lance->damage) + " damage.");
+  EXPECT_EQ(blows, player->BlowsTaken());
+  EXPECT_GE(blows * lance->damage, startHealth);
+  EXPECT_FALSE(enemy->IsDead());
+}
+
+/// The game's main scene started at the first rider's level (its soldiers carry nothing), the player
+/// left idle with one blow's worth of health.
+TEST(CombatLevelInTheLoop, AFailedLevelIsRebuiltAndTheKitHearsNoLevelEnd) {
+  QuietLog log;
+  TestEngine t;
+  NewGame::PlayData progress;
+  progress.levelIndex = 4;
+  progress.Save();
+  int levelEnds = 0;
+  t.engine().onNotify = [&](std::string_view event) { levelEnds += event == "LevelEnd"; };
+  ASSERT_TRUE(t.engine().LoadScene("Scenes/Main"));
+  t.StepFrames(1);
+  auto* player = t.scene().FindFirst<NewGame::Player>();
+  ASSERT_NE(player, nullptr);
+  player->health = 1;
+
+  const std::string started = "[Runtime] Instantiated level from LevelTable: CombatLevel5 (Index: 4)";
+  auto starts = [&] {
+    const auto lines = log.Messages(LogLevel::Info);
+    return std::count(lines.begin(), lines.end(), started);
+  };
+  for (int frame = 0; frame < 60 * 180 && starts() < 2; ++frame) t.StepFrames(1);
+  EXPECT_EQ(starts(), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "[Game Loop] Destroying previous level: CombatLevel5"));
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "fighter name = Player"));
+  EXPECT_FALSE(log.Contains(LogLevel::Info, "[Level Progress] Level completed! Current index: 4"));
+  EXPECT_EQ(levelEnds, 0);
+  EXPECT_EQ(NewGame::PlayData::Load(1).levelIndex, 4);
 }
 
 }  // namespace

@@ -105,6 +105,23 @@ TEST_F(MeleeWeaponTest, ABlowPushesDamagesSoundsAndShowsTheEffectWhereItLanded) 
   EXPECT_TRUE(log.Contains(LogLevel::Info, "Zako took 30 damage. Remaining health: 70"));
 }
 
+TEST_F(MeleeWeaponTest, TheBodyPartLayerIsFoundByItsNameInTheSettingsInForceNow) {
+  // First with the built-in names, then with "RagdollPhysics" moved to another number.
+  hammer.OnTrigger(ColliderOf(part));
+  ASSERT_EQ(zako.Health(), 70);
+  struct Restore {
+    ~Restore() { engine::Layers::Reset(); }
+  } restore;
+  const int old = engine::Layers::NameToLayer("RagdollPhysics");
+  engine::Layers::SetName(old, "Limbs");
+  engine::Layers::SetName(20, "RagdollPhysics");
+  hammer.OnTrigger(ColliderOf(part));  // still on the old number: no longer a body part
+  EXPECT_EQ(zako.Health(), 70);
+  part.SetLayer(20);
+  hammer.OnTrigger(ColliderOf(part));
+  EXPECT_EQ(zako.Health(), 40);
+}
+
 TEST_F(MeleeWeaponTest, ABlowFromThePartsOwnPositionPushesStraightUp) {
   hammer.transform().SetPosition(part.transform().position());
   hammer.OnTrigger(ColliderOf(part));

@@ -1,0 +1,23 @@
+# Runs the level generator into an empty folder and compares every file it wrote with the committed one.
+#   cmake -DPYTHON=... -DAUTHOR=... -DGENERATOR=... -DSOURCE=resources -DOUT=dir -P LevelGeneratorCheck.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${PYTHON} ${GENERATOR} --out ${OUT} --author ${AUTHOR}
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT code STREQUAL "0")
+  message(FATAL_ERROR "the generator exited ${code}\n${out}${err}")
+endif()
+file(GLOB_RECURSE written RELATIVE ${OUT} ${OUT}/*)
+list(LENGTH written count)
+if(count LESS 20)
+  message(FATAL_ERROR "the generator wrote only ${count} files:\n${written}")
+endif()
+foreach(name ${written})
+  if(NOT EXISTS ${SOURCE}/${name})
+    message(FATAL_ERROR "${name}: written by the generator but not committed")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${SOURCE}/${name} RESULT_VARIABLE differs)
+  if(NOT differs STREQUAL "0")
+    message(FATAL_ERROR "${name}: a fresh run differs from the committed file; run tools/levels/make_levels.py")
+  endif()
+endforeach()
