@@ -158,6 +158,8 @@ HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45),
 # The pivot the mount turns about, from the horse's centre: behind it, so the rider's hand swings
 # through a wide circle.
 PIVOT_Z = -0.55
+# Metres the rider's goal may drift from its place over the saddle before it is put back.
+SADDLE_SLACK = 0.3
 
 
 def weapon_object(name, fighter_path, side, kind, at, holder):
@@ -240,6 +242,15 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
                                                                    for a in anchored],
                                            "ignoreRepositionForIndices": [len(anchored) - 1],
                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+            # The rider's goal keeps its place over the saddle. While the stick is circled it takes
+            # no hops, so the pushes leave it behind as the horse's goals gallop on, and its PID
+            # then hauls the rider metres off the horse against the saddle joint.
+            children.append(obj("Saddle", [{"type": "PositionAnchor", "repositionDistance": SADDLE_SLACK,
+                                            "enableDebugGizmos": False,
+                                            "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}RiderSpine#RigidBody",
+                                                                     "IsRepositionSkip": False}],
+                                            "ignoreRepositionForIndices": [],
+                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
