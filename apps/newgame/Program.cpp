@@ -162,7 +162,8 @@ int RunProgram(int argc, char** argv) {
     options.seed = header.seed;
     options.width = header.width;
     options.height = header.height;
-    options.headless = true;  // a replay takes no live input
+    // A replay takes no live input; it opens a window only to draw its screenshot.
+    options.headless = options.screenshot.empty();
     if (options.verify && replay->levelEnds().empty()) {
       std::fprintf(stderr, "--verify: the recording %s holds no level end to check\n", options.replay.c_str());
       return 2;
