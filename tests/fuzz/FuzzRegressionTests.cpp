@@ -83,8 +83,11 @@ TEST(FuzzCorpora, EveryTargetHasItsFoldersAndEveryFolderExists) {
   auto corpora = Corpora();
   for (auto& [name, target] : Targets()) {
     ASSERT_TRUE(corpora.contains(name)) << name;
-    for (auto& folder : corpora[name])
-      if (folder.parent_path().filename() != "regressions") EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    for (auto& folder : corpora[name]) {
+      if (folder.parent_path().filename() != "regressions") {
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+      }
+    }
   }
   EXPECT_EQ(corpora.size(), Targets().size());
 }

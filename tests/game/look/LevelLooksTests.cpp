@@ -27,7 +27,9 @@ TEST(LevelLooks, EveryModelPartOfEveryLevelSkinLandsOnABoneTheSkinHas) {
         EXPECT_LT(part.bone, bones) << path << " " << skin->model->path();
         EXPECT_LT(part.reach, bones) << path << " " << skin->model->path();
       }
-      if (skin->headingFrom >= 0) EXPECT_LT(std::max(skin->headingFrom, skin->headingTo), bones) << path;
+      if (skin->headingFrom >= 0) {
+        EXPECT_LT(std::max(skin->headingFrom, skin->headingTo), bones) << path;
+      }
     }
   }
   EXPECT_GT(skins, 0);

@@ -34,9 +34,10 @@ TEST(GameSettings, DurationsOutsideTheirRangeAreHeldToItWithAWarningEach) {
     EXPECT_EQ(settings->LevelCompleteDuration(), c.seconds) << c.value;
     EXPECT_EQ(settings->LevelFailedDuration(), c.seconds) << c.value;
     EXPECT_EQ(log.Count(LogLevel::Warning), c.warned ? 3 : 0) << c.value;
-    if (c.warned)
+    if (c.warned) {
       for (const char* field : {"levelCompleteDelay", "levelCompleteDuration", "levelFailedDuration"})
         EXPECT_TRUE(log.Contains(LogLevel::Warning, field)) << c.value << " " << field;
+    }
   }
 }
 
