@@ -456,11 +456,11 @@ struct WorldRenderer::State {
         if (!target) continue;
         const Quaternion targetFrame = hasHeading && !part.ownTurn ? heading : target->rotation();
         const Vector3 end = target->position() + targetFrame * (part.reachPoint * scale);
-        const Vector3 gap = end - pivot;
+        const Vector3 gap = part.ReachSpan(pivot, end, scale);
         const float length = gap.magnitude();
         if (length < 1e-4f) continue;
         const Quaternion along = Quaternion::FromToRotation(Vector3::up(), gap / length);
-        PushShape(part.shape, (pivot + end) * 0.5f, along,
+        PushShape(part.shape, pivot + gap * 0.5f, along,
                   {part.size.x * scale, length + (part.shape == PrimitiveShape::Capsule ? part.size.x * scale : 0),
                    part.size.z * scale},
                   color, kLit);
