@@ -1042,9 +1042,35 @@ void WorldState::SyncOut() {
   }
 }
 
+namespace {
+
+// Grows a kept buffer with room to spare, so a crowd reaching a new peak of contacts seldom
+// reallocates in a settled frame.
+template <class T>
+void Headroom(std::vector<T>& buffer, size_t needed) {
+  if (buffer.capacity() < needed) buffer.reserve(2 * needed);
+}
+
+}  // namespace
+
 void WorldState::ReportContacts() {
   foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
+  size_t pointCount = 0;
+  for (int i = 0; i < manifolds; ++i)
+    pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
+  Headroom(foundPoints, pointCount);
+  // Every pair has a point, so these bound the touching pairs and the pairs that begin this step.
+  Headroom(touching, pointCount);
+  Headroom(touchingNext, pointCount);
+  if (events.size() < pointCount) {
+    const size_t first = events.size();
+    events.resize(2 * pointCount);
+    for (size_t i = first; i < events.size(); ++i) {
+      events[i].forA.contacts.reserve(4);  // a manifold holds at most four points
+      events[i].forB.contacts.reserve(4);
+    }
+  }
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {
