@@ -336,6 +336,19 @@ void ReadSettingsBytes(JointState& j, FieldBytes& out) {
   }
 }
 
+bool SameSettingsBytes(JointState& j) {
+  switch (j.kind) {
+    case JointKind::Configurable: {
+      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
+      return SameFieldBytes(c, j.settingsFields, &c.targetRotation);
+    }
+    case JointKind::Character: return SameFieldBytes(static_cast<CharacterJoint&>(*j.joint), j.settingsFields);
+    case JointKind::Fixed: return SameFieldBytes(static_cast<FixedJoint&>(*j.joint), j.settingsFields);
+    case JointKind::Other: return SameFieldBytes(*j.joint, j.settingsFields);
+  }
+  return false;
+}
+
 constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
 constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
 
@@ -872,7 +885,7 @@ void WorldState::PushDriveTarget(JointState& j) {
 
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
-  static thread_local FieldBytes frames, settings;
+  static thread_local FieldBytes frames;
   ReadFrameBytes(j, frames);
   if (j.constraint) {
     if (!(frames == j.frameFields)) {
@@ -880,7 +893,6 @@ void WorldState::CheckJoint(JointState& j) {
       j.framesValid = false;
       j.needsBuild = true;
     } else {
-      ReadSettingsBytes(j, settings);
       bool capped = false;
       bool targetMoved = false;
       if (j.kind == JointKind::Configurable) {
@@ -891,9 +903,9 @@ void WorldState::CheckJoint(JointState& j) {
                  cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
         targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
       }
-      if (!(settings == j.settingsFields) || capped) {
+      if (capped || !SameSettingsBytes(j)) {
         PushJointSettings(j);
-        std::swap(j.settingsFields, settings);
+        ReadSettingsBytes(j, j.settingsFields);
         j.own->rb->activate(true);
       } else if (targetMoved) {
         PushDriveTarget(j);
