@@ -79,8 +79,20 @@ struct SkinPart {
   /// is then `size.x` by `size.z` across and as long as the gap.
   int reach = -1;
   Vector3 reachPoint;
+  /// The longest a reaching part grows (model units; 0: no limit). Bodies held apart only by their
+  /// drives can drift far apart for a moment; past this the part points at its target instead of
+  /// stretching into a plank.
+  float longest = 0;
   /// Turns with its bone even when the skin has a heading (a hand on a swinging weapon).
   bool ownTurn = false;
+
+  /// From the pivot towards `end`, at most `longest` (times the skin's scale) long.
+  Vector3 ReachSpan(Vector3 pivot, Vector3 end, float scale) const {
+    Vector3 gap = end - pivot;
+    const float length = gap.magnitude();
+    if (longest > 0 && length > longest * scale) gap = gap * (longest * scale / length);
+    return gap;
+  }
 
   template <class V>
   void Fields(V& v) {
@@ -96,6 +108,7 @@ struct SkinPart {
     v("swingPhase", swingPhase);
     v("reach", reach);
     v("reachPoint", reachPoint);
+    v("longest", longest);
     v("ownTurn", ownTurn);
   }
 };

@@ -87,7 +87,8 @@ Geometry Cube() {
 /// A sphere, or its upper half standing on a flat cut (the dome) scaled to one unit high.
 Geometry Sphere(bool dome) {
   Geometry g;
-  const int rings = dome ? 5 : 9, segments = 14;
+  // Coarse on purpose: a crowd is thousands of these, drawn by software on many machines.
+  const int rings = dome ? 4 : 7, segments = 12;
   for (int r = 0; r <= rings; ++r) {
     float phi = (dome ? 0.5f : 1.0f) * kTau * 0.5f * static_cast<float>(r) / static_cast<float>(rings);
     for (int s = 0; s <= segments; ++s) {
@@ -120,7 +121,7 @@ Geometry Sphere(bool dome) {
 /// A closed cylinder (top diameter 1) or cone (top diameter 0), one unit high along y.
 Geometry Round(bool cone) {
   Geometry g;
-  const int segments = 14;
+  const int segments = 12;
   const float top = cone ? 0.0f : 0.5f;
   // The side leans in by the cone's slope, which tilts its normals up.
   const float rise = cone ? 0.5f : 0.0f;
@@ -455,11 +456,11 @@ struct WorldRenderer::State {
         if (!target) continue;
         const Quaternion targetFrame = hasHeading && !part.ownTurn ? heading : target->rotation();
         const Vector3 end = target->position() + targetFrame * (part.reachPoint * scale);
-        const Vector3 gap = end - pivot;
+        const Vector3 gap = part.ReachSpan(pivot, end, scale);
         const float length = gap.magnitude();
         if (length < 1e-4f) continue;
         const Quaternion along = Quaternion::FromToRotation(Vector3::up(), gap / length);
-        PushShape(part.shape, (pivot + end) * 0.5f, along,
+        PushShape(part.shape, pivot + gap * 0.5f, along,
                   {part.size.x * scale, length + (part.shape == PrimitiveShape::Capsule ? part.size.x * scale : 0),
                    part.size.z * scale},
                   color, kLit);

@@ -46,10 +46,13 @@ def rotate(q, v):
 
 
 def part(bone, shape, size, color, position=(0, 0, 0), rotation=IDENTITY, center=(0, 0, 0), tinted=False,
-         swing=0.0, swing_phase=0.0, reach=-1, reach_point=(0, 0, 0), own_turn=False):
-    return {"bone": bone, "shape": SHAPES[shape], "position": r(position), "rotation": r(rotation),
+         swing=0.0, swing_phase=0.0, reach=-1, reach_point=(0, 0, 0), own_turn=False, longest=0.0):
+    data = {"bone": bone, "shape": SHAPES[shape], "position": r(position), "rotation": r(rotation),
             "center": r(center), "size": r(size), "color": r(color), "tinted": tinted, "swing": float(swing),
             "swingPhase": float(swing_phase), "reach": reach, "reachPoint": r(reach_point), "ownTurn": own_turn}
+    if longest:
+        data["longest"] = float(longest)
+    return data
 
 
 WHITE = (1, 1, 1, 1)
@@ -118,16 +121,17 @@ def rider(boss=False, armed=True):
         part(0, "Sphere", (0.055, 0.055, 0.055), EYE, center=(0.065, 0.54, 0.14)),
         part(0, "Box", (0.5, 0.1, 0.34), WHITE, center=(0, 0.27, 0), tinted=True),
         # One hand holds the reins.
-        part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(-0.26, 0.24, 0), reach=2, reach_point=(-0.1, 0.55, 0.55)),
+        part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(-0.26, 0.24, 0), reach=2, reach_point=(-0.1, 0.55, 0.55),
+             longest=2.0),
     ]
     if armed:
         # The weapon arm reaches the hammer's grip.
         parts += [part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(0.26, 0.24, 0), reach=3, reach_point=grip,
-                       own_turn=True),
+                       own_turn=True, longest=1.5),
                   part(3, "Sphere", (0.15, 0.15, 0.15), SKIN, position=grip, own_turn=True)]
     else:
         parts.append(part(0, "Capsule", (0.12, 1, 0.12), SKIN, position=(0.26, 0.24, 0), reach=2,
-                          reach_point=(0.1, 0.55, 0.55)))
+                          reach_point=(0.1, 0.55, 0.55), longest=2.0))
     # Legs astride: thighs forward and out over the horse's flanks, shins down its sides.
     for side in (-1, 1):
         thigh = qmul(axis_angle((0, 0, 1), -side * 28), axis_angle((1, 0, 0), -70))
@@ -152,10 +156,12 @@ def horse():
     """Bones: 0 chest, 1 hip, 2 head, 3 front foot, 4 back foot; the bodies do not turn, so the
     horse faces along the line from hip to chest. Legs swing from the hop."""
     parts = [
-        part(0, "Capsule", (0.9, 1, 0.8), COAT, position=(0, 0.02, 0.05), reach=1, reach_point=(0, 0.02, -0.1)),
+        part(0, "Capsule", (0.9, 1, 0.8), COAT, position=(0, 0.02, 0.05), reach=1, reach_point=(0, 0.02, -0.1),
+             longest=1.6),
         part(0, "Sphere", (0.92, 0.86, 0.86), COAT, center=(0, 0.04, 0.18)),
         part(1, "Sphere", (0.96, 0.86, 0.88), COAT, center=(0, 0.06, -0.2)),
-        part(0, "Capsule", (0.46, 1, 0.38), COAT, position=(0, 0.2, 0.38), reach=2, reach_point=(0, -0.02, -0.1)),
+        part(0, "Capsule", (0.46, 1, 0.38), COAT, position=(0, 0.2, 0.38), reach=2, reach_point=(0, -0.02, -0.1),
+             longest=0.6),
         part(2, "Box", (0.36, 0.4, 0.74), COAT, rotation=axis_angle((1, 0, 0), 30), center=(0, 0.02, 0.14)),
         part(2, "Box", (0.3, 0.28, 0.26), MUZZLE, rotation=axis_angle((1, 0, 0), 30), center=(0, -0.05, 0.5)),
         part(2, "Cone", (0.11, 0.24, 0.08), COAT, center=(-0.12, 0.3, -0.12)),

@@ -17,6 +17,26 @@ bool Listed(const std::vector<engine::MeshRenderer*>& list, engine::MeshRenderer
   return std::find(list.begin(), list.end(), mesh) != list.end();
 }
 
+TEST(SkinPart, AReachingPartStretchesToItsTargetButNoFurtherThanItsLongest) {
+  // A horse's body spans chest to hip; when the drives let the two drift apart it must not become a plank.
+  struct Case {
+    float longest, scale;
+    Vector3 end;
+    Vector3 span;
+  } cases[] = {
+      {0, 1, {0, 0, 5}, {0, 0, 5}},      // no limit
+      {1.6f, 1, {0, 0, 1.2f}, {0, 0, 1.2f}},  // within it
+      {1.6f, 1, {0, 0, 4}, {0, 0, 1.6f}},     // held to it, still pointing at the target
+      {1.6f, 1.3f, {0, 3, 0}, {0, 2.08f, 0}}, // a bigger skin reaches further
+  };
+  for (const Case& c : cases) {
+    engine::SkinPart part;
+    part.longest = c.longest;
+    Vector3 span = part.ReachSpan({1, 1, 1}, Vector3{1, 1, 1} + c.end, c.scale);
+    EXPECT_NEAR((span - c.span).magnitude(), 0, 1e-5f) << c.longest << " " << c.scale;
+  }
+}
+
 TEST(RenderSystem, ListsARendererOnlyWhileItIsEnabledOnAnActiveObject) {
   testing_support::TestEngine t;
   auto& object = t.scene().CreateObject("Box");
