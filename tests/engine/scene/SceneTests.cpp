@@ -148,7 +148,7 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameAndTheRefThenReadsNull) {
   EXPECT_FALSE(objectRef);
   EXPECT_EQ(ref, nullptr);
   EXPECT_EQ(CallsOf("c").back(), "OnDestroyed");
-  EXPECT_THROW(ref->label, engine::NullReferenceError);
+  EXPECT_THROW((void)ref->label, engine::NullReferenceError);
   EXPECT_EQ(t.scene().Find("o"), nullptr);
 }
 
