@@ -158,6 +158,8 @@ HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45),
 # The pivot the mount turns about, from the horse's centre: behind it, so the rider's hand swings
 # through a wide circle.
 PIVOT_Z = -0.55
+# Metres the rider's goal may drift from its place over the saddle before it is put back.
+SADDLE_SLACK = 0.3
 
 
 def weapon_object(name, fighter_path, side, kind, at, holder):
@@ -240,6 +242,15 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
                                                                    for a in anchored],
                                            "ignoreRepositionForIndices": [len(anchored) - 1],
                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+            # The rider's goal keeps its place over the saddle. While the stick is circled it takes
+            # no hops, so the pushes leave it behind as the horse's goals gallop on, and its PID
+            # then hauls the rider metres off the horse against the saddle joint.
+            children.append(obj("Saddle", [{"type": "PositionAnchor", "repositionDistance": SADDLE_SLACK,
+                                            "enableDebugGizmos": False,
+                                            "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}RiderSpine#RigidBody",
+                                                                     "IsRepositionSkip": False}],
+                                            "ignoreRepositionForIndices": [],
+                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
@@ -520,7 +531,7 @@ def crate(at):
 LADDER = [
     ("Welcome", armed(line(3, 10, spacing=4), every=0), [], []),
     ("FirstSpears", armed(line(4, 11, spacing=3), every=2), [], [rock((-8, 4), 2.0)]),
-    ("Column", armed(block(2, 3, (0, 14)), every=3), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
+    ("Column", armed(block(2, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
     ("Boss1", armed(line(4, 10, spacing=3), every=2), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),

@@ -178,3 +178,48 @@ TEST(CombatLevelInTheLoop, AFailedLevelIsRebuiltAndTheKitHearsNoLevelEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A finger sweeping the stick round its rim at different speeds, with the level's enemies gone.
+/// While the stick is circled the rider takes no hops, so its goal once fell behind the galloping
+/// horse's goals and its PID hauled rider and hammer metres off the horse.
+TEST(CombatLevelCircling, TheRiderStaysInTheSaddleHoweverFastTheStickIsCircled) {
+  for (const float degreesPerSecond : {240.0f, 360.0f, 540.0f, 1080.0f}) {
+    SCOPED_TRACE(degreesPerSecond);
+    QuietLog log;
+    TestEngine t;
+    auto prefab = t.engine().resources().Load<engine::Prefab>("Levels/Combat1");
+    ASSERT_TRUE(prefab);
+    engine::SceneObject& level = t.scene().Instantiate(*prefab->root());
+    for (NewGame::EnemyBase* e : level.GetComponentsInChildren<NewGame::EnemyBase>()) e->object().SetActive(false);
+    auto* stick = t.scene().FindFirst<engine::Joystick>();
+    auto body = [&](const char* path) {
+      engine::SceneObject* o = t.scene().Find(path);
+      return o ? o->GetComponent<engine::RigidBody>() : nullptr;
+    };
+    engine::RigidBody* rider = body("CombatLevel1/Player/Rider/Body");
+    engine::RigidBody* chest = body("CombatLevel1/Player/Horse/Chest");
+    engine::RigidBody* hammer = body("CombatLevel1/Player/Hammer");
+    ASSERT_TRUE(stick && rider && chest && hammer);
+
+    float offSaddle = 0;
+    float offRider = 0;
+    for (int frame = 0; frame < 60 * 15; ++frame) {
+      const float angle = static_cast<float>(frame) * degreesPerSecond / 60 * engine::Deg2Rad;
+      stick->SetValues(std::sin(angle), std::cos(angle));
+      t.StepFrames(1);
+      const Vector3 r = rider->position();
+      const Vector3 c = chest->position();
+      offSaddle = std::max(offSaddle, std::hypot(r.x - c.x, r.z - c.z));
+      offRider = std::max(offRider, (hammer->position() - r).magnitude());
+    }
+    // The rider sits about 0.45 m from the chest's centre; the hammer's head is at the end of a
+    // 1.4 m handle from a grip beside it.
+    EXPECT_LT(offSaddle, 0.8f);
+    EXPECT_LT(offRider, 2.8f);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 0);
+  }
+}
+
+}  // namespace
