@@ -23,6 +23,7 @@ constexpr size_t kSmallClasses = 32;
 constexpr size_t kSmallMax = kSmallClasses * kStep;
 constexpr size_t kChunkedMax = 4096;
 constexpr size_t kChunkBytes = 16 * 1024;
+constexpr size_t kPairedMax = 1024 * 1024;
 constexpr size_t kLargeClasses = 4 * 21;  // 512 bytes up to 1 GiB
 constexpr size_t kUnpooled = 0;
 
@@ -60,7 +61,10 @@ void* Allocate(size_t size) {
   } else {
     if (!freeLists[cls]) {
       const size_t blockBytes = kHeader + ClassBytes(cls);
-      const size_t count = blockBytes <= kHeader + kChunkedMax ? std::clamp<size_t>(kChunkBytes / blockBytes, 1, 64) : 1;
+      // Two of a larger class: an array growing within the class takes turns between them.
+      const size_t count = blockBytes <= kHeader + kChunkedMax ? std::clamp<size_t>(kChunkBytes / blockBytes, 1, 64)
+                           : blockBytes <= kPairedMax        ? 2
+                                                             : 1;
       auto* chunk = static_cast<unsigned char*>(std::malloc(blockBytes * count));
       if (!chunk) return nullptr;
       for (size_t i = count; i-- > 0;) Push(cls, chunk + i * blockBytes);
