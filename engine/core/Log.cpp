@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 namespace engine {
@@ -32,8 +33,18 @@ const char* LogLevelWord(LogLevel level) {
 }
 
 void Log::Write(LogLevel level, std::string_view message) {
-  LogEntry entry{level, std::string(message)};
-  std::vector<Sink> sinks;
+  // Kept per thread and reused, so a line costs no heap once the buffers have grown. A sink that logs
+  // gets fresh ones: the outer line's entry must stay intact while its sinks run.
+  thread_local LogEntry keptEntry;
+  thread_local std::vector<Sink> keptSinks;
+  thread_local int depth = 0;
+  LogEntry freshEntry;
+  std::vector<Sink> freshSinks;
+  LogEntry& entry = depth == 0 ? keptEntry : freshEntry;
+  std::vector<Sink>& sinks = depth == 0 ? keptSinks : freshSinks;
+  entry.level = level;
+  entry.message.assign(message);
+  sinks.clear();
   bool console;
   {
     // Lines may come from other threads (outside callbacks); sinks run outside the lock.
@@ -42,10 +53,18 @@ void Log::Write(LogLevel level, std::string_view message) {
     console = State().console;
   }
   if (console) {
-    std::string line = fmt::format("{} {}\n", LogLevelWord(level), entry.message);
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), "{} {}\n", LogLevelWord(level), message);
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
+  ++depth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth};
   for (auto& sink : sinks) sink(entry);
+  // Sinks may hold resources (captures); do not keep them alive past the line.
+  sinks.clear();
 }
 
 void Log::Exception(const std::exception& error) { Write(LogLevel::Exception, error.what()); }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,15 +39,21 @@ class Log {
   /// Composite formats: "{0}" and "{1}" are filled with the arguments.
   template <class... Args>
   static void Info(fmt::format_string<Args...> format, Args&&... args) {
-    Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    fmt::memory_buffer text;  // on the stack for ordinary lines: logging a frame's events allocates nothing
+    fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
+    Write(LogLevel::Info, std::string_view(text.data(), text.size()));
   }
   template <class... Args>
   static void Warning(fmt::format_string<Args...> format, Args&&... args) {
-    Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
+    fmt::memory_buffer text;  // on the stack for ordinary lines: logging a frame's events allocates nothing
+    fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
+    Write(LogLevel::Warning, std::string_view(text.data(), text.size()));
   }
   template <class... Args>
   static void Error(fmt::format_string<Args...> format, Args&&... args) {
-    Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    fmt::memory_buffer text;  // on the stack for ordinary lines: logging a frame's events allocates nothing
+    fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
+    Write(LogLevel::Error, std::string_view(text.data(), text.size()));
   }
 
   /// Adds a sink; returns its id for RemoveSink.

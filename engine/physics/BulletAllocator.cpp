@@ -2,50 +2,87 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace engine::physics_detail {
 namespace {
 
-// Blocks up to 4 KiB are kept on free lists by size in steps of 16 bytes. Bullet makes and drops
-// small blocks whenever a contact pair begins or ends (a compound's child algorithms, pair
-// caches), so in a settled world they are recycled rather than asked of the heap again.
+// Blocks are never handed back to the heap: they wait on free lists by size class. Bullet makes
+// and drops small blocks whenever a contact pair begins or ends (a compound's child algorithms,
+// pair caches), and its solver arrays grow to exactly the size asked, so in a settled world both
+// are served from what was freed before.
+// Small blocks (up to 512 bytes) come in steps of 16 bytes. Larger ones round up to a quarter of a
+// power of two, so an array growing a little at a time reuses the block it freed last time. Blocks
+// up to 4 KiB are made several at a time, so a crowd reaching a new peak of contact pairs seldom
+// asks the heap.
 constexpr size_t kHeader = 16;  // keeps Bullet's blocks 16-byte aligned
 constexpr size_t kStep = 16;
-constexpr size_t kPooledSteps = 256;
+constexpr size_t kSmallClasses = 32;
+constexpr size_t kSmallMax = kSmallClasses * kStep;
+constexpr size_t kChunkedMax = 4096;
+constexpr size_t kChunkBytes = 16 * 1024;
+constexpr size_t kLargeClasses = 4 * 21;  // 512 bytes up to 1 GiB
+constexpr size_t kUnpooled = 0;
 
 struct FreeBlock {
   FreeBlock* next;
 };
-FreeBlock* freeLists[kPooledSteps + 1] = {};
+FreeBlock* freeLists[kSmallClasses + kLargeClasses + 1] = {};
+
+size_t LargeBytes(size_t k) {
+  const size_t power = kSmallMax << (k / 4);
+  return power + (k % 4) * (power / 4);
+}
+
+// Size class of a request: 1..32 small, above that large, kUnpooled for the huge.
+size_t ClassOf(size_t size) {
+  if (size <= kSmallMax) return size == 0 ? 1 : (size + kStep - 1) / kStep;
+  for (size_t k = 1; k < kLargeClasses; ++k)
+    if (size <= LargeBytes(k)) return kSmallClasses + k;
+  return kUnpooled;
+}
+
+size_t ClassBytes(size_t cls) { return cls <= kSmallClasses ? cls * kStep : LargeBytes(cls - kSmallClasses); }
+
+void Push(size_t cls, unsigned char* block) {
+  auto* free = reinterpret_cast<FreeBlock*>(block);
+  free->next = freeLists[cls];
+  freeLists[cls] = free;
+}
 
 void* Allocate(size_t size) {
-  size_t steps = size == 0 ? 1 : (size + kStep - 1) / kStep;
+  const size_t cls = ClassOf(size);
   unsigned char* block = nullptr;
-  if (steps <= kPooledSteps && freeLists[steps]) {
-    block = reinterpret_cast<unsigned char*>(freeLists[steps]);
-    freeLists[steps] = freeLists[steps]->next;
+  if (cls == kUnpooled) {
+    block = static_cast<unsigned char*>(std::malloc(kHeader + size));
   } else {
-    block = static_cast<unsigned char*>(std::malloc(kHeader + (steps <= kPooledSteps ? steps * kStep : size)));
-    if (!block) return nullptr;
+    if (!freeLists[cls]) {
+      const size_t blockBytes = kHeader + ClassBytes(cls);
+      const size_t count = blockBytes <= kHeader + kChunkedMax ? std::clamp<size_t>(kChunkBytes / blockBytes, 1, 64) : 1;
+      auto* chunk = static_cast<unsigned char*>(std::malloc(blockBytes * count));
+      if (!chunk) return nullptr;
+      for (size_t i = count; i-- > 0;) Push(cls, chunk + i * blockBytes);
+    }
+    block = reinterpret_cast<unsigned char*>(freeLists[cls]);
+    freeLists[cls] = freeLists[cls]->next;
   }
-  std::memcpy(block, &steps, sizeof steps);
+  if (!block) return nullptr;
+  std::memcpy(block, &cls, sizeof cls);
   return block + kHeader;
 }
 
 void Free(void* pointer) {
   if (!pointer) return;
   unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
-  size_t steps;
-  std::memcpy(&steps, block, sizeof steps);
-  if (steps > kPooledSteps) {
+  size_t cls;
+  std::memcpy(&cls, block, sizeof cls);
+  if (cls == kUnpooled) {
     std::free(block);
     return;
   }
-  auto* free = reinterpret_cast<FreeBlock*>(block);
-  free->next = freeLists[steps];
-  freeLists[steps] = free;
+  Push(cls, block);
 }
 
 }  // namespace

@@ -71,6 +71,42 @@ void ReadFieldBytes(T& object, FieldBytes& out, const void* skip = nullptr) {
   object.Fields(visitor);
 }
 
+/// Compares a component's field bytes with ones read before, in place: the per-step check of an
+/// unchanged joint then copies nothing. Reads the same bytes in the same order as FieldBytesVisitor.
+struct FieldBytesComparer {
+  const FieldBytes& stored;
+  const void* skip = nullptr;
+  size_t at = 0;
+  bool same = !stored.overflow;
+  template <class T>
+  void Compare(const T& value) {
+    if (!same) return;
+    if (at + sizeof(T) > stored.size || std::memcmp(stored.bytes.data() + at, &value, sizeof(T)) != 0) {
+      same = false;
+      return;
+    }
+    at += sizeof(T);
+  }
+  template <class T>
+  void operator()(const char*, T& field) {
+    if (!same || &field == skip) return;
+    if constexpr (requires { field.get(); field.object(); }) {
+      Compare(field.get());
+    } else if constexpr (requires(FieldBytesComparer& v) { field.Fields(v); }) {
+      field.Fields(*this);
+    } else {
+      Compare(field);
+    }
+  }
+};
+
+template <class T>
+bool SameFieldBytes(T& object, const FieldBytes& stored, const void* skip = nullptr) {
+  FieldBytesComparer comparer{stored, skip};
+  object.Fields(comparer);
+  return comparer.same && comparer.at == stored.size;
+}
+
 /// Which joint class a joint is, found once so the per-step paths need no casts.
 enum class JointKind { Fixed, Character, Configurable, Other };
 JointKind KindOf(Joint& joint);

@@ -336,6 +336,19 @@ void ReadSettingsBytes(JointState& j, FieldBytes& out) {
   }
 }
 
+bool SameSettingsBytes(JointState& j) {
+  switch (j.kind) {
+    case JointKind::Configurable: {
+      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
+      return SameFieldBytes(c, j.settingsFields, &c.targetRotation);
+    }
+    case JointKind::Character: return SameFieldBytes(static_cast<CharacterJoint&>(*j.joint), j.settingsFields);
+    case JointKind::Fixed: return SameFieldBytes(static_cast<FixedJoint&>(*j.joint), j.settingsFields);
+    case JointKind::Other: return SameFieldBytes(*j.joint, j.settingsFields);
+  }
+  return false;
+}
+
 constexpr float kTouchDistance = 0.01f;  // metres; closer than this a pair counts as touching
 constexpr float kLimitErp = 0.8f;        // how much of a limit violation the solver corrects per step
 
@@ -872,7 +885,7 @@ void WorldState::PushDriveTarget(JointState& j) {
 
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
-  static thread_local FieldBytes frames, settings;
+  static thread_local FieldBytes frames;
   ReadFrameBytes(j, frames);
   if (j.constraint) {
     if (!(frames == j.frameFields)) {
@@ -880,7 +893,6 @@ void WorldState::CheckJoint(JointState& j) {
       j.framesValid = false;
       j.needsBuild = true;
     } else {
-      ReadSettingsBytes(j, settings);
       bool capped = false;
       bool targetMoved = false;
       if (j.kind == JointKind::Configurable) {
@@ -891,9 +903,9 @@ void WorldState::CheckJoint(JointState& j) {
                  cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
         targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
       }
-      if (!(settings == j.settingsFields) || capped) {
+      if (capped || !SameSettingsBytes(j)) {
         PushJointSettings(j);
-        std::swap(j.settingsFields, settings);
+        ReadSettingsBytes(j, j.settingsFields);
         j.own->rb->activate(true);
       } else if (targetMoved) {
         PushDriveTarget(j);
@@ -1042,9 +1054,35 @@ void WorldState::SyncOut() {
   }
 }
 
+namespace {
+
+// Grows a kept buffer with room to spare, so a crowd reaching a new peak of contacts seldom
+// reallocates in a settled frame.
+template <class T>
+void Headroom(std::vector<T>& buffer, size_t needed) {
+  if (buffer.capacity() < needed) buffer.reserve(2 * needed);
+}
+
+}  // namespace
+
 void WorldState::ReportContacts() {
   foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
+  size_t pointCount = 0;
+  for (int i = 0; i < manifolds; ++i)
+    pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
+  Headroom(foundPoints, pointCount);
+  // Every pair has a point, so these bound the touching pairs and the pairs that begin this step.
+  Headroom(touching, pointCount);
+  Headroom(touchingNext, pointCount);
+  if (events.size() < pointCount) {
+    const size_t first = events.size();
+    events.resize(2 * pointCount);
+    for (size_t i = first; i < events.size(); ++i) {
+      events[i].forA.contacts.reserve(4);  // a manifold holds at most four points
+      events[i].forB.contacts.reserve(4);
+    }
+  }
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {

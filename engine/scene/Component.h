@@ -4,6 +4,7 @@
 #include "engine/data/Object.h"
 #include "engine/scene/Routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -54,9 +55,6 @@ class Component : public Object {
   // Callbacks.
   virtual void Wake() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void PhysicsUpdate() {}
-  virtual void LateUpdate() {}
   virtual void OnTrigger(Collider& other) {}
   virtual void OnCollision(const Collision& collision) {}
   virtual void OnJointBreak(float breakForce) {}
@@ -69,7 +67,15 @@ class Component : public Object {
   friend class SceneObject;
   friend class Scene;
 
+  // The per-frame callbacks. Private here, so no override can call these empty defaults: a default
+  // that runs is one the type did not override, and the scene stops visiting it for that phase.
+  virtual void Update() { idlePhases_ |= kIdleUpdate; }
+  virtual void PhysicsUpdate() { idlePhases_ |= kIdlePhysicsUpdate; }
+  virtual void LateUpdate() { idlePhases_ |= kIdleLateUpdate; }
+  static constexpr uint8_t kIdleUpdate = 1, kIdlePhysicsUpdate = 2, kIdleLateUpdate = 4;
+
   // RUN TIME STATE FOLLOWS
+  uint8_t idlePhases_ = 0;
   bool enabled_ = true;
   SceneObject* object_ = nullptr;
   Transform* transform_ = nullptr;  // its object's, kept by the object: asked for all the time

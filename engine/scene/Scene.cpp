@@ -190,7 +190,7 @@ void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
+    if (c && !(c->idlePhases_ & Component::kIdlePhysicsUpdate) && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -200,7 +200,7 @@ void Scene::Update() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && Runs(*c)) RunLogged([&] { c->Update(); });
+    if (c && !(c->idlePhases_ & Component::kIdleUpdate) && Runs(*c)) RunLogged([&] { c->Update(); });
   }
 }
 
@@ -213,7 +213,7 @@ void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = components_[i];
-    if (c && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
+    if (c && !(c->idlePhases_ & Component::kIdleLateUpdate) && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
   }
 }
 

@@ -27,7 +27,7 @@ void MeleeWeaponBase::OnTrigger(engine::Collider& other) {
   if (!OnRagdollLayer(other.object())) return;
   FighterBase* fighter = FighterOf(other);
   if (!fighter) return;
-  engine::Log::Info("fighter name = " + fighter->object().name());
+  engine::Log::Info("fighter name = {0}", fighter->object().name());
   if (ownershipType == fighter->ownership) return;
 
   // Half the world up vector lifts the push, so a blow throws the fighter rather than sliding it.

@@ -160,6 +160,36 @@ TEST_F(PhysicsJoint, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
   }
 }
 
+TEST_F(PhysicsJoint, ALimitWidenedOnALiveJointIsFollowedAndOneSetBackIsNot) {
+  // The swing limit sits deep in the joint's nested settings, after the drives; a change there must
+  // reach the world like any other, and a change undone before the step must leave it as it was.
+  struct Case {
+    const char* what;
+    float limitDuringStep;
+    float limitAfter;  // what the swing settles at
+  };
+  const Case cases[] = {{"widened", 60, 60}, {"widened and set back before the step", 10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Bar");
+    o.transform().SetPosition({0.5f, 0, 0});
+    auto& bar = o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>().size = {1, 0.1f, 0.1f};
+    auto& joint = o.AddComponent<ConfigurableJoint>();
+    joint.anchor = {-0.5f, 0, 0};
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = ConfigurableJointMotion::Limited;
+    joint.angularZLimit.limit = 10;
+    engine.StepFrames(60);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), bar.rotation()), 10, 3);
+    joint.angularZLimit.limit = 60;
+    joint.angularZLimit.limit = c.limitDuringStep;
+    engine.StepFrames(120);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), bar.rotation()), c.limitAfter, 3);
+  }
+}
+
 TEST_F(PhysicsJoint, ACharacterJointKeepsItsBodyOnTheAnchorWithinItsSwingLimits) {
   RigidBody& upper = Body("Upper", {0, 2, 0});
   upper.SetIsKinematic(true);

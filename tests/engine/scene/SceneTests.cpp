@@ -14,6 +14,34 @@ using testing_support::TestEngine;
 
 namespace {
 
+// Phase overrides spread over a type and its base, to check that skipping the defaults a type left
+// alone never skips one it has.
+class LateOnly : public engine::Component {
+  NG_OBJECT(LateOnly, engine::Component)
+  template <class V>
+  void Fields(V& v) { Base::Fields(v); }
+  int late = 0;
+  void LateUpdate() override { ++late; }
+};
+class UpdatingBase : public engine::Component {
+  NG_OBJECT(UpdatingBase, engine::Component)
+  template <class V>
+  void Fields(V& v) { Base::Fields(v); }
+  int baseUpdates = 0;
+  void Update() override { ++baseUpdates; }
+};
+class UpdatingLeaf : public UpdatingBase {
+  NG_OBJECT(UpdatingLeaf, UpdatingBase)
+  template <class V>
+  void Fields(V& v) { Base::Fields(v); }
+  int updates = 0, steps = 0;
+  void Update() override {
+    Base::Update();
+    ++updates;
+  }
+  void PhysicsUpdate() override { ++steps; }
+};
+
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override { Calls().clear(); }
@@ -69,6 +97,34 @@ TEST_F(SceneTest, DisabledComponentsAndInactiveObjectsGetNoUpdates) {
   EXPECT_EQ(CallsOf("child"), (std::vector<std::string>{"Wake", "OnEnabled", "Start", "Update", "LateUpdate"}));
 }
 
+TEST_F(SceneTest, EveryOverriddenPhaseRunsEachFrameWhateverTheTypeLeftAlone) {
+  SceneObject& o = t.scene().CreateObject("o");
+  auto& late = o.AddComponent<LateOnly>();
+  auto& base = o.AddComponent<UpdatingBase>();
+  auto& leaf = o.AddComponent<UpdatingLeaf>();
+  Add(o, "r");
+  t.StepFrames(4);
+  EXPECT_EQ(late.late, 4);
+  EXPECT_EQ(base.baseUpdates, 4);
+  EXPECT_EQ(leaf.updates, 4);
+  EXPECT_EQ(leaf.baseUpdates, 4);  // its own Update calls its base's every time
+  EXPECT_GT(leaf.steps, 0);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "r:Update"), 4);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "r:LateUpdate"), 4);
+
+  // Turned off and on again, a component's phases run again.
+  late.SetEnabled(false);
+  leaf.SetEnabled(false);
+  t.StepFrames(1);
+  late.SetEnabled(true);
+  leaf.SetEnabled(true);
+  const int stepsBefore = leaf.steps;
+  t.StepFrames(2);
+  EXPECT_EQ(late.late, 6);
+  EXPECT_EQ(leaf.updates, 6);
+  EXPECT_GT(leaf.steps, stepsBefore);
+}
+
 TEST_F(SceneTest, CallbacksOfOnePhaseRunInCreationOrder) {
   SceneObject& first = t.scene().CreateObject("first");
   SceneObject& second = t.scene().CreateObject("second");
@@ -92,7 +148,7 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameAndTheRefThenReadsNull) {
   EXPECT_FALSE(objectRef);
   EXPECT_EQ(ref, nullptr);
   EXPECT_EQ(CallsOf("c").back(), "OnDestroyed");
-  EXPECT_THROW(ref->label, engine::NullReferenceError);
+  EXPECT_THROW((void)ref->label, engine::NullReferenceError);
   EXPECT_EQ(t.scene().Find("o"), nullptr);
 }
 

@@ -12,8 +12,6 @@ using testing_support::TestEngine;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
 struct TweenScene {
   TestEngine t;
   engine::SceneObject& object = t.scene().CreateObject("Target");
