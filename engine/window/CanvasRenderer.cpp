@@ -5,6 +5,7 @@
 
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
+#include "engine/window/GlProgram.h"
 #include "engine/data/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -28,33 +29,6 @@
 
 namespace engine {
 namespace {
-
-GLuint CompileShader(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    Log::Error(fmt::format("Shader does not compile: {}", log));
-  }
-  return shader;
-}
-
-GLuint LinkProgram(const char* vertex, const char* fragment) {
-  GLuint program = glCreateProgram();
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex), fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  return ok ? program : 0;
-}
 
 const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec2 position;
@@ -196,7 +170,7 @@ struct CanvasRenderer::State {
 std::unique_ptr<CanvasRenderer> CanvasRenderer::Create(const std::filesystem::path& resourceRoot) {
   auto state = std::make_unique<State>();
   state->resourceRoot = resourceRoot;
-  state->flat = LinkProgram(kFlatVertex, kFlatFragment);
+  state->flat = LinkGlProgram(kFlatVertex, kFlatFragment, "Canvas");
   if (!state->flat) {
     Log::Error("The interface shaders do not link; the canvas is not drawn");
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/window/GlProgram.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -192,33 +193,6 @@ Mesh Upload(const Geometry& g, GLuint instanceBuffer) {
   mesh.count = static_cast<GLsizei>(g.indices.size());
   glBindVertexArray(0);
   return mesh;
-}
-
-GLuint Compile(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    Log::Error(fmt::format("World shader does not compile: {}", log));
-  }
-  return shader;
-}
-
-GLuint Program(const char* vertex, const char* fragment) {
-  GLuint program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  return ok ? program : 0;
 }
 
 const char* kWorldVertex = R"(#version 330 core
@@ -631,8 +605,8 @@ struct WorldRenderer::State {
 
 std::unique_ptr<WorldRenderer> WorldRenderer::Create() {
   auto s = std::make_unique<State>();
-  s->world = Program(kWorldVertex, kWorldFragment);
-  s->ribbon = Program(kRibbonVertex, kRibbonFragment);
+  s->world = LinkGlProgram(kWorldVertex, kWorldFragment, "World");
+  s->ribbon = LinkGlProgram(kRibbonVertex, kRibbonFragment, "World");
   if (!s->world || !s->ribbon) {
     Log::Error("The world shaders do not link; the world is not drawn");
     return nullptr;
