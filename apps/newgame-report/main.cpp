@@ -1,4 +1,5 @@
 // Sums up what the marketing-test kit stored in a data folder: newgame-report [--data-dir DIR] [--json].
+#include "apps/ResourceRoot.h"
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
@@ -13,15 +14,7 @@
 
 namespace {
 
-std::filesystem::path DefaultResourceRoot() {
-  std::error_code ec;
-  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = exe.parent_path() / "resources";
-    if (std::filesystem::is_directory(beside)) return beside;
-  }
-  return NEWGAME_RESOURCE_DIR;
-}
+using apps::DefaultResourceRoot;
 
 }  // namespace
 

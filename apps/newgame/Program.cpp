@@ -1,5 +1,6 @@
 #include "apps/newgame/Program.h"
 
+#include "apps/ResourceRoot.h"
 #include "apps/newgame/DataReset.h"
 
 #include "engine/app/Engine.h"
@@ -49,16 +50,7 @@ struct Options {
   std::string report;
 };
 
-std::filesystem::path DefaultResourceRoot() {
-  // Installed layout first (resources beside the program), then the source tree.
-  std::error_code ec;
-  auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = exe.parent_path() / "resources";
-    if (std::filesystem::is_directory(beside)) return beside;
-  }
-  return NEWGAME_RESOURCE_DIR;
-}
+using apps::DefaultResourceRoot;
 
 /// A whole number in lowest..highest, checked on the text itself: CLI11's own conversion lets
 /// "-1" and values past the type's largest wrap or saturate.
