@@ -1,5 +1,6 @@
 // Authoring commands on prefab files: loads the prefab, runs the command on the named
 // object and writes the file back in place.
+#include "apps/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/data/AuthoringCommands.h"
 #include "engine/data/Resources.h"
@@ -54,14 +55,7 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory)
       ->capture_default_str();
   app.footer(CommandList());
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 2;
-  }
+  if (auto code = apps::ParseCommandLine(app, argc, argv)) return *code;
 
   engine::Resources resources(resourceRoot, nullptr);
   engine::Scene scene(nullptr, file.string(), false);

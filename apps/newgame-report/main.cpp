@@ -1,4 +1,5 @@
 // Sums up what the marketing-test kit stored in a data folder: newgame-report [--data-dir DIR] [--json].
+#include "apps/CommandLine.h"
 #include "apps/ResourceRoot.h"
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
@@ -28,14 +29,7 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataDir, "Persistent data folder of the game (default: the game's own)");
   app.add_option("--resources", resources, "Resource folder holding the game's key set")->check(CLI::ExistingDirectory);
   app.add_flag("--json", json, "Print the report as one JSON object");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 2;
-  }
+  if (auto code = apps::ParseCommandLine(app, argc, argv)) return *code;
 
   const std::filesystem::path folder = dataDir.empty() ? engine::DefaultDataDir() : std::filesystem::path(dataDir);
   std::error_code ec;

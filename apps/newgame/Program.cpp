@@ -1,5 +1,6 @@
 #include "apps/newgame/Program.h"
 
+#include "apps/CommandLine.h"
 #include "apps/ResourceRoot.h"
 #include "apps/newgame/DataReset.h"
 
@@ -135,14 +136,7 @@ int RunProgram(int argc, char** argv) {
       ->check(WholeNumber(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
       ->check(WholeNumber(64, 16384));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 2;
-  }
+  if (auto code = apps::ParseCommandLine(app, argc, argv)) return *code;
 
   std::shared_ptr<engine::InputReplay> replay;
   std::unique_ptr<engine::ReplayDataFolder> replayData;
