@@ -136,7 +136,22 @@ HORSE_PARTS = [  # name, goal type, offset from the horse's centre, radius, mass
 # Seconds between hops.
 JUMP_INTERVAL = 0.5
 HORSE_LAYER_MASK = 1 << 9  # "HorsePhysics"
-HORSE_GAINS = gains(6000, 0, 600)
+# Gains per kilogram of a horse part: every part, a 4 kg foot as much as the 30 kg chest, answers its
+# goal with the same swiftness and damping. One set of gains for all would leave the light parts with
+# a damping term that overshoots by more each physics step, until they fly off.
+HORSE_GAINS_PER_KG = (200.0, 0.0, 20.0)
+
+
+# The horse's bulk, held at the chest so the pulls of the rider and the crowd cannot stretch it apart;
+# the feet stay loose to kick.
+HORSE_TIED_TO_CHEST = ("Hip", "Head")
+
+
+def horse_gains(mass):
+    p, i, d = HORSE_GAINS_PER_KG
+    return gains(p * mass, i * mass, d * mass)
+
+
 # Heavy enough that the crowd jostling the saddle does not knock the rider, and with it the
 # hammer's grip, about.
 RIDER_MASS = 40
@@ -149,12 +164,12 @@ SOLDIER_GAINS = gains(4000, 0, 400)
 # reach. Circling the stick turns the rider, and with it the grip, about the pivot behind: the grip
 # drags the hammer round so fast that it lays over and sweeps the ring about the horse at a
 # standing soldier's chest height.
-HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45), "damage": 25, "hitForce": 150.0,
+HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45), "damage": 25, "hitForce": 100.0,
           "inMount": False,
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.
           "lean": 100.0,
-          "drive": {"positionSpring": 110.0, "positionDamper": 12.0, "maximumForce": 3.4e38}}
+          "drive": {"positionSpring": 200.0, "positionDamper": 20.0, "maximumForce": 3.4e38}}
 # The goal the mount turns about: the hip's, behind the horse's centre, so the rider's hand swings
 # through a wide circle. The pivot is that goal's own position: a pivot held at a fixed offset from
 # another goal moves with the goal it turns, and a circled stick then slid the whole horse sideways
@@ -222,7 +237,7 @@ def weapon_object(name, fighter_path, side, kind, at, holder):
 # Enemy riders' lances: reach ahead of the rider (metres), the trigger at the tip, damage per blow.
 LANCE = {
     "lance": {"reach": 1.9, "trigger": 0.3, "damage": 4, "hitForce": 6.0},
-    "boss": {"reach": 2.3, "trigger": 0.4, "damage": 6, "hitForce": 10.0},
+    "boss": {"reach": 2.3, "trigger": 0.4, "damage": 10, "hitForce": 10.0},
 }
 
 
@@ -259,6 +274,7 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
     goals = horse_goals + [rider_goal]
 
     horse_parts = []
+    chest = HORSE_PARTS[0][2]
     for name, kind, (ox, oy, oz), radius, mass in HORSE_PARTS:
         children = []
         if name == "Chest":
@@ -268,13 +284,23 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
             # own parts apart.
             children = [obj("Barrel", [{"type": "BoxCollider", "size": [1.3, 1.0, 2.6], "center": [0, 0.05, -0.55],
                                         "excludeLayers": HORSE_LAYER_MASK}], layer="HorsePhysics")]
-        horse_parts.append(obj(name, [
+        components = [
             body(mass, gravity=False, angular_drag=2.0, constraints=112),
             {"type": "SphereCollider", "radius": radius},
-            {"type": "PidControlTarget", "pidGains": HORSE_GAINS, "goal": f"{goal_path}/{prefix}Horse{name}#PidGoal",
+            {"type": "PidControlTarget", "pidGains": horse_gains(mass), "goal": f"{goal_path}/{prefix}Horse{name}#PidGoal",
              "controlTargetType": TYPES[kind]},
             mesh("Sphere", (2 * radius, 2 * radius, 2 * radius), "Materials/Horse"),
-        ], children, position=(x + ox, oy, z + oz), layer="HorsePhysics"))
+        ]
+        if name in HORSE_TIED_TO_CHEST:
+            # Tied by a ball joint at the chest's centre, the part keeps its distance and height from the
+            # chest and swings round it as the mount turns: it turns about the upright only.
+            components[0]["constraints"] = 80
+            components.append({"type": "ConfigurableJoint", "connectedBody": f"{fighter_path}/Horse/Chest#RigidBody",
+                               "anchor": [chest[0] - ox, chest[1] - oy, chest[2] - oz], "axis": [1.0, 0.0, 0.0],
+                               "secondaryAxis": [0.0, 1.0, 0.0], "xMotion": 0, "yMotion": 0, "zMotion": 0,
+                               "angularXMotion": 2, "angularYMotion": 2, "angularZMotion": 2,
+                               "projectionMode": 1, "projectionDistance": 0.05})
+        horse_parts.append(obj(name, components, children, position=(x + ox, oy, z + oz), layer="HorsePhysics"))
     horse = obj("Horse", [], horse_parts, layer="HorsePhysics")
 
     rider_body = obj("Body", [
@@ -383,7 +409,7 @@ PLAYER = {"health": 150}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
     "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 400, "movePower": 3.0, "jump": 0.5},
+    "boss": {"health": 600, "movePower": 1.5, "jump": 0.5},
 }
 ARENA = 400.0
 GROUND_DEPTH = 20.0
