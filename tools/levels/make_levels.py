@@ -409,7 +409,7 @@ PLAYER = {"health": 150}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
     "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 600, "movePower": 1.5, "jump": 0.5},
+    "boss": {"health": 400, "movePower": 1.5, "jump": 0.5},
 }
 ARENA = 400.0
 GROUND_DEPTH = 20.0
