@@ -107,7 +107,8 @@ def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
         return
-    rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSize": 3.0, "minimumFocusShare": 0.13,
+    rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSlack": [0.16, 0.08], "focusSize": 3.0,
+                "minimumFocusShare": 0.13,
                 "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25})
 
 
