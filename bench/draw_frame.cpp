@@ -235,9 +235,11 @@ BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->U
 
 // ---- start-up to the first drawn frame ------------------------------------------------------------
 
-/// Milliseconds from the start to each step of the first frame, in the order the game takes them.
+/// Milliseconds from the start to each step of the first frame, in the order the game takes them,
+/// in real time and in the processor time of all threads (which other work on the machine does not inflate).
 struct Startup {
   double window = 0, renderer = 0, scene = 0, logic = 0, drawn = 0;
+  double cpuWindow = 0, cpuRenderer = 0, cpuScene = 0, cpuLogic = 0, cpuDrawn = 0;
 };
 
 /// One start-up in this (fresh) process, as the game makes it: the window and its context, the
@@ -248,27 +250,31 @@ bool MeasureStartup(Startup& s) {
   const fs::path data = fs::temp_directory_path() / ("newgame-startup-" + std::to_string(getpid()));
   fs::remove_all(data);
   const auto start = Clock::now();
-  auto ms = [&] { return Since(start) * 1e3; };
+  const double cpuStart = ProcessCpuSeconds();
+  auto mark = [&](double& wall, double& cpu) {
+    wall = Since(start) * 1e3;
+    cpu = (ProcessCpuSeconds() - cpuStart) * 1e3;
+  };
   bool ok = false;
   {
     auto window = engine::Window::Open("NewGame start-up", width, height);
-    s.window = ms();
+    mark(s.window, s.cpuWindow);
     std::unique_ptr<engine::SceneRenderer> renderer;
     if (window) renderer = engine::SceneRenderer::Create(resources);
-    s.renderer = ms();
+    mark(s.renderer, s.cpuRenderer);
     if (renderer) {
       engine::EngineConfig config = ConfigFor(resources, *window);
       config.dataDir = data;
       engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
       engine.onDraw = [&](engine::Engine& e) {
-        s.logic = ms();
+        mark(s.logic, s.cpuLogic);
         renderer->Draw(e, window->width(), window->height());
         window->Present();
         renderer->Finish();
-        s.drawn = ms();
+        mark(s.drawn, s.cpuDrawn);
       };
       if (engine.LoadScene("Scenes/Main")) {
-        s.scene = ms();
+        mark(s.scene, s.cpuScene);
         engine.Frame();
         ok = s.drawn > 0;
       }
@@ -290,7 +296,8 @@ void ReportStartups(const char* self) {
     char line[256];
     bool read = false;
     while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene, &s.logic, &s.drawn) == 5)
+      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
+                      &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic, &s.cpuDrawn) == 10)
         read = true;
     if (pclose(pipe) == 0 && read) runs.push_back(s);
   }
@@ -304,17 +311,21 @@ void ReportStartups(const char* self) {
     std::sort(v.begin(), v.end());
     return v;
   };
-  const auto drawn = column(&Startup::drawn);
-  // The steps of the median start-up, each as the time it took.
+  const auto drawn = column(&Startup::drawn), cpu = column(&Startup::cpuDrawn);
+  // The steps of the median start-up (by real time), each as the time it took.
   const Startup* median = &runs[0];
-  for (const Startup& s : runs)
-    if (s.drawn == drawn[drawn.size() / 2]) median = &s;
+  for (const Startup& r : runs)
+    if (r.drawn == drawn[drawn.size() / 2]) median = &r;
+  const Startup& m = *median;
   std::printf("startup at %dx%d, %zu runs: first frame drawn and shown %.1f ms after start (median; fastest %.1f, "
-              "slowest %.1f); the median run: window and context %.1f, renderer %.1f, engine and scene %.1f, first "
-              "logic %.1f, first drawing %.1f ms\n",
-              width, height, runs.size(), drawn[drawn.size() / 2], drawn.front(), drawn.back(), median->window,
-              median->renderer - median->window, median->scene - median->renderer, median->logic - median->scene,
-              median->drawn - median->logic);
+              "slowest %.1f), %.1f ms of processor time (median; least %.1f)\n",
+              width, height, runs.size(), drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
+              cpu.front());
+  std::printf("     the median run, real (processor) ms: window and context %.1f (%.1f), renderer %.1f (%.1f), engine "
+              "and scene %.1f (%.1f), first logic %.1f (%.1f), first drawing %.1f (%.1f)\n",
+              m.window, m.cpuWindow, m.renderer - m.window, m.cpuRenderer - m.cpuWindow, m.scene - m.renderer,
+              m.cpuScene - m.cpuRenderer, m.logic - m.scene, m.cpuLogic - m.cpuScene, m.drawn - m.logic,
+              m.cpuDrawn - m.cpuLogic);
 }
 
 }  // namespace
@@ -334,7 +345,8 @@ int main(int argc, char** argv) {
   if (startupOnce) {
     Startup s;
     if (!MeasureStartup(s)) return 1;
-    std::printf("startup %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene, s.logic, s.drawn);
+    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene, s.logic,
+                s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -413,6 +413,9 @@ struct WorldRenderer::State {
   int samples = 4;
   bool multisample = true;
   int drawCalls = 0, instances = 0;
+  // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
+  // target (its memory and the rasteriser's code for it) is made for the second.
+  bool drawnOnce = false;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
 
@@ -759,7 +762,8 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   State& s = *state_;
   s.drawCalls = s.instances = 0;
   s.Clear();
-  const bool multisampled = s.BindMultisampled(width, height);
+  const bool multisampled = s.drawnOnce && s.BindMultisampled(width, height);
+  s.drawnOnce = true;
   glViewport(0, 0, width, height);
   glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
