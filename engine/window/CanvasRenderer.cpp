@@ -64,6 +64,14 @@ struct FlatVertex {
   float x, y, r, g, b, a, u, v;
 };
 
+// The graphics on active objects under `object`, itself first, in hierarchy order (the drawing order).
+void CollectGraphics(const SceneObject& object, std::vector<Graphic*>& out) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto& c : object.components())
+    if (auto* graphic = dynamic_cast<Graphic*>(c.get()); graphic && !graphic->destroyPending()) out.push_back(graphic);
+  for (const Transform* child : object.transform().children()) CollectGraphics(child->object(), out);
+}
+
 }  // namespace
 
 struct CanvasRenderer::State {
@@ -77,8 +85,10 @@ struct CanvasRenderer::State {
   std::array<stbtt_bakedchar, 96> glyphs{};
   bool hasFont = false;
   std::map<std::string, GLuint> textures;
-  // Vertices of the element being drawn; kept between frames so drawing does not allocate.
-  std::vector<FlatVertex> scratch;
+  // Kept between frames, so a settled frame draws without allocating.
+  std::vector<FlatVertex> scratch;  // vertices of the element being drawn
+  std::vector<Canvas*> canvases;
+  std::vector<Graphic*> graphics;  // of the canvas being drawn, in hierarchy order
 
   GLuint Texture(const std::string& path) {
     auto it = textures.find(path);
@@ -222,11 +232,17 @@ void CanvasRenderer::Draw(Scene& scene, int width, int height) {
   glUniform2f(s.flatScreen, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(s.flatPicture, 0);
-  auto canvases = scene.FindAll<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* canvas : canvases) {
-    for (Graphic* graphic : canvas->object().GetComponentsInChildren<Graphic>()) {
+  s.canvases.clear();
+  for (Component* c : scene.Registered<Canvas>())
+    if (!c->destroyPending()) s.canvases.push_back(static_cast<Canvas*>(c));
+  // Insertion sort: stable like the order canvases take pointers in, and it needs no buffer.
+  for (size_t i = 1; i < s.canvases.size(); ++i)
+    for (size_t j = i; j > 0 && s.canvases[j]->sortingOrder < s.canvases[j - 1]->sortingOrder; --j)
+      std::swap(s.canvases[j], s.canvases[j - 1]);
+  for (Canvas* canvas : s.canvases) {
+    s.graphics.clear();
+    CollectGraphics(canvas->object(), s.graphics);
+    for (Graphic* graphic : s.graphics) {
       if (!graphic->isActiveAndEnabled() || graphic->canvas() != canvas) continue;
       if (auto* text = dynamic_cast<Text*>(graphic)) {
         s.DrawText(*text);
