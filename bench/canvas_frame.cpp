@@ -1,6 +1,7 @@
 // The interface over a level in a real (offscreen) window at 540 x 960, in each state a player sees:
-// the first level with the hand and its hint, the HUD while the bot plays, the level-complete overlay
-// (coins counting up, confetti) and the level-failed overlay. For each, per settled frame: the heap
+// the first level with the hand and its hint, the HUD while the bot plays, a finger held down and
+// circling as a player steers and swings, the level-complete overlay (coins counting up, confetti) and the
+// level-failed overlay. For each, per settled frame: the heap
 // allocations of the canvas drawing and of the whole frame, and the canvas drawing's cost with the GPU
 // work waited for.
 //
@@ -8,6 +9,7 @@
 //   bench_canvas_frame --shots DIR    also writes each state's last measured frame to DIR/<state>.png
 //                                     (the simulation is deterministic, so two builds can be compared)
 #include "engine/app/Engine.h"
+#include "engine/app/Input.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/CanvasRenderer.h"
 #include "engine/window/SceneRenderer.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +78,7 @@ struct Case {
   std::function<void(NewGame::GameManager&)> enter;
   int settleFrames;  // after `enter`, before measuring
   int measuredFrames;
+  std::function<void(engine::Input&, int frame)> feed;  // input given before each frame, if any
 };
 
 struct Result {
@@ -85,6 +89,13 @@ struct Result {
 
 void Force(NewGame::GameManager& game, NewGame::Level::State state) {
   if (NewGame::Level* level = game.CurrentLevel()) level->SetCurrentState(state);
+}
+
+/// A finger that goes down low on the screen and circles there, a turn a second.
+void CirclingFinger(engine::Input& input, int frame) {
+  const float angle = static_cast<float>(frame) * 6.2831853f / 60;
+  const engine::Vector2 at{kWidth * 0.5f + 90 * std::cos(angle), kHeight * 0.25f + 90 * std::sin(angle)};
+  input.PushPointer({0, frame == 0 ? engine::PointerEvent::Phase::Down : engine::PointerEvent::Phase::Move, at});
 }
 
 bool Run(const Case& c, const fs::path& shots, Result& result) {
@@ -124,7 +135,10 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
         renderer->world().DrawOverlay(e, w, h);
       };
       if (engine.LoadScene("Scenes/Main")) {
+        int frames = 0;
         auto frame = [&] {
+          if (c.feed) c.feed(engine.input(), frames);
+          ++frames;
           engine.Frame();
           window->Present();
         };
@@ -162,10 +176,11 @@ fs::path shots;
 // At 60 frames a second. The complete overlay shows a second after the level ends and stays two; its
 // coins are all launched within a second, so the measured frames are its count-up, flight and confetti.
 const Case kCases[] = {
-    {"hand", false, 0, nullptr, 90, 240},
-    {"hud", true, 0, nullptr, 240, 240},
-    {"complete", true, 240, [](NewGame::GameManager& g) { Force(g, State::Completed); }, 125, 50},
-    {"failed", true, 240, [](NewGame::GameManager& g) { Force(g, State::Failed); }, 30, 80},
+    {"hand", false, 0, nullptr, 90, 240, nullptr},
+    {"hud", true, 0, nullptr, 240, 240, nullptr},
+    {"drag", false, 0, nullptr, 240, 240, CirclingFinger},
+    {"complete", true, 240, [](NewGame::GameManager& g) { Force(g, State::Completed); }, 125, 50, nullptr},
+    {"failed", true, 240, [](NewGame::GameManager& g) { Force(g, State::Failed); }, 30, 80, nullptr},
 };
 std::vector<Result> results;
 
