@@ -437,9 +437,8 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<LayerDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                    configuration.get());
+  solver = std::make_unique<ReservingSolver>();
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   world->setGravity(btVector3(0, -9.81f, 0));
   filter = std::make_unique<OverlapFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
@@ -730,6 +729,8 @@ void WorldState::RebuildBody(BodyState& b) {
 void WorldState::ReleaseJoint(JointState& j) {
   if (!j.constraint) return;
   world->removeConstraint(j.constraint.get());
+  jointRows -= j.rows;
+  j.rows = 0;
   j.constraint.reset();
   j.own = j.other = nullptr;
 }
@@ -872,7 +873,11 @@ void WorldState::PushJointSettings(JointState& j) {
   } else {
     for (int axis = 0; axis < 6; ++axis) c.setLimit(axis, 0, 0);
   }
+  const int rows = RowBound(c);
+  jointRows += rows - j.rows;
+  j.rows = rows;
 }
+
 
 void WorldState::PushDriveTarget(JointState& j) {
   auto& cj = static_cast<ConfigurableJoint&>(*j.joint);
@@ -993,6 +998,7 @@ void WorldState::SyncIn() {
 }
 
 void WorldState::Step(float dt) {
+  solver->SetJointBounds(world->getNumConstraints(), jointRows);
   double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
