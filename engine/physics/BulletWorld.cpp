@@ -8,13 +8,6 @@
 namespace engine::physics_detail {
 namespace {
 
-// Room for `needed` with some to spare, so counts that creep up a little each step (contact
-// manifolds) do not make a new block every step.
-template <class Array>
-void Ensure(Array& array, int needed) {
-  if (array.capacity() < needed) array.reserve(needed + needed / 2 + 16);
-}
-
 // Bullet's own rule for which island a joint belongs to, and the order it sorts joints in.
 int IslandOf(const btTypedConstraint* c) {
   const btCollisionObject& a = c->getRigidBodyA();
@@ -53,7 +46,7 @@ void ReservingSolver::prepareSolve(int numBodies, int numManifolds) {
   Ensure(m_tmpSolverBodyPool, numBodies + 1);
   Ensure(m_kinematicBodyUniqueIdToSolverBodyTable, numBodies);
   // A manifold holds at most four points, each a contact row and one or two friction rows.
-  const int contacts = 4 * numManifolds;
+  const int contacts = 4 * ManifoldBound(numBodies, numManifolds);
   const int frictions = contacts * frictionDirections_;
   Ensure(m_tmpSolverContactConstraintPool, contacts);
   Ensure(m_orderTmpConstraintPool, contacts);
@@ -138,7 +131,7 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   const int numObjects = getNumCollisionObjects();
   const int numManifolds = getDispatcher()->getNumManifolds();
   Ensure(islands.bodies, numObjects);
-  Ensure(islands.manifolds, numManifolds);
+  Ensure(islands.manifolds, ManifoldBound(numObjects, numManifolds));
   Ensure(islands.constraints, numConstraints);
   if (auto* reserving = dynamic_cast<ReservingSolver*>(m_constraintSolver))
     reserving->SetFrictionDirections(solverInfo.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS ? 2 : 1);

@@ -6,6 +6,17 @@
 
 namespace engine::physics_detail {
 
+/// Contact manifolds to make room for ahead: a crowd closing in makes more of them every step, up to
+/// two or three per object, so pools are sized for three per object from the start.
+inline int ManifoldBound(int objects, int manifolds) { return manifolds > 3 * objects ? manifolds : 3 * objects; }
+
+/// Room for `needed` with some to spare, so a count that creeps up a step at a time does not make a
+/// new block every step.
+template <class Array>
+void Ensure(Array& array, int needed) {
+  if (array.capacity() < needed) array.reserve(needed + needed / 2 + 16);
+}
+
 /// The sequential impulse solver, whose pools are reserved for the whole world before each step:
 /// a batch of islands never holds more bodies, contacts or joint rows than the world does.
 class ReservingSolver : public btSequentialImpulseConstraintSolver {

@@ -10,6 +10,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/WorldState.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/scene/PathText.h"
 #include "engine/scene/SceneObject.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -98,13 +99,13 @@ void PhysicsWorld::Flush() { state_->Flush(); }
 void PhysicsWorld::Add(RigidBody& body) {
   if (body.live_) return;
   if (!(body.mass_ > 0) || !std::isfinite(body.mass_)) {
-    Log::Warning("[RigidBody] {0}: a mass of {1} is not above zero; it weighs 1 kg", body.object().HierarchyPath(),
+    Log::Warning("[RigidBody] {0}: a mass of {1} is not above zero; it weighs 1 kg", PathText{body.object()},
                  body.mass_);
     body.mass_ = 1;
   }
   // Fields read from a file bypass the setters; what is not finite here would reach Bullet.
   auto refuse = [&body](const char* field) {
-    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", body.object().HierarchyPath(), field);
+    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", PathText{body.object()}, field);
   };
   if (!IsFinite(body.centerOfMass_)) refuse("centerOfMass"), body.centerOfMass_ = {}, body.automaticCenterOfMass_ = true;
   if (std::isnan(body.maxAngularVelocity_)) refuse("maxAngularVelocity"), body.maxAngularVelocity_ = 7;
@@ -262,6 +263,7 @@ ColliderState* SingleColliderOf(const btCollisionObject* object) {
 // compounds of several colliders are judged per child pair by ChildShapesMayTouch.
 struct LayerDispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
+  void ReserveManifolds(int objects) { Ensure(m_manifoldsPtr, ManifoldBound(objects, getNumManifolds())); }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!btCollisionDispatcher::needsCollision(a, b)) return false;
     ColliderState* ca = SingleColliderOf(a);
@@ -540,7 +542,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   Vector3 p = col.shapeParameters();
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
-                 col.TypeName(), col.object().HierarchyPath());
+                 col.TypeName(), PathText{col.object()});
     return;  // owned by no body: only a collider listed on its body may point at it
   }
   c.owner = owner;
@@ -743,7 +745,7 @@ bool WorldState::BuildJoint(JointState& j) {
   RigidBody* otherBody = joint.connectedBody.get();
   if (otherBody == ownBody) {
     Log::Warning("[PhysicsWorld] {0} on {1}: connected to its own body; it holds nothing", joint.TypeName(),
-                 joint.object().HierarchyPath());
+                 PathText{joint.object()});
     return false;
   }
   if (otherBody && !otherBody->live_) return false;
@@ -755,7 +757,7 @@ bool WorldState::BuildJoint(JointState& j) {
   if (!j.framesValid || !(frames == j.frameFields)) {
     if (!IsFinite(joint.anchor) || !IsFinite(joint.axis) || !IsFinite(joint.connectedAnchor)) {
       Log::Warning("[PhysicsWorld] {0} on {1}: anchor or axis is not finite; it holds nothing", joint.TypeName(),
-                   joint.object().HierarchyPath());
+                   PathText{joint.object()});
       return false;
     }
     Transform& t = ownBody->transform();
@@ -999,6 +1001,7 @@ void WorldState::SyncIn() {
 
 void WorldState::Step(float dt) {
   solver->SetJointBounds(world->getNumConstraints(), jointRows);
+  static_cast<LayerDispatcher&>(*dispatcher).ReserveManifolds(world->getNumCollisionObjects());
   double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
@@ -1269,7 +1272,7 @@ bool BodyState::Sound(bool withPending, float stepSeconds) const {
 void BodyState::PutBack() {
   if (!warnedUnsound)
     Log::Warning("[PhysicsWorld] {0}: its motion stopped being finite; put back at rest where it last was sound",
-                 body->object().HierarchyPath());
+                 PathText{body->object()});
   warnedUnsound = true;
   rb->setWorldTransform(lastSoundPose);
   rb->setInterpolationWorldTransform(lastSoundPose);
