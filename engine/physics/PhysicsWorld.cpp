@@ -17,6 +17,8 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <ctime>
 #include <cmath>
 
@@ -931,6 +933,72 @@ void WorldState::CheckJoint(JointState& j) {
   }
 }
 
+namespace {
+
+// The per-step loops visit every body, collider and joint, and a crowd's worth of them is more than
+// the cache keeps from one step to the next. Each loop asks for the memory of the items a few places
+// ahead, in stages: the state itself, then what it points at, then what that points at, so a visit
+// seldom waits on memory.
+constexpr size_t kAhead = 4;  // items between two stages
+
+// One prefetch per cache line of the first `Bytes`. On x86 it is written out, since GCC's dead-code
+// pass drops runs of several __builtin_prefetch whose results nothing reads.
+inline void PrefetchLine(const char* at) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+  __builtin_prefetch(at);
+#endif
+}
+template <size_t Bytes>
+void Prefetch(const void* p) {
+  const char* at = static_cast<const char*>(p);
+  [at]<size_t... Line>(std::index_sequence<Line...>) {
+    (PrefetchLine(at + 64 * Line), ...);
+  }(std::make_index_sequence<(std::min<size_t>(Bytes, 768) + 63) / 64>{});
+}
+
+void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) Prefetch<sizeof(BodyState)>(list[i + 3 * kAhead]);
+  if (i + 2 * kAhead < list.size()) {
+    const BodyState& b = *list[i + 2 * kAhead];
+    Prefetch<sizeof(btRigidBody)>(b.rb.get());
+    Prefetch<sizeof(RigidBody)>(b.body);
+  }
+  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
+}
+
+void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) {
+    const ColliderState* c = list[i + 3 * kAhead];
+    Prefetch<offsetof(ColliderState, builtFrom) + 128>(c);
+  }
+  if (i + 2 * kAhead < list.size()) Prefetch<sizeof(BoxCollider)>(list[i + 2 * kAhead]->collider);
+  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->collider->transform());
+}
+
+void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) {
+    const JointState& j = *list[i + 3 * kAhead];
+    Prefetch<offsetof(JointState, frameFields) + 128>(&j);
+    Prefetch<256>(&j.settingsFields);
+    Prefetch<sizeof(Quaternion)>(&j.pushedTarget);
+  }
+  if (i + 2 * kAhead < list.size()) {
+    const JointState& j = *list[i + 2 * kAhead];
+    Prefetch<sizeof(ConfigurableJoint)>(j.joint);
+    if (j.constraint) Prefetch<512>(j.constraint.get());
+  }
+  if (i + kAhead < list.size()) {
+    const JointState& j = *list[i + kAhead];
+    Prefetch<sizeof(ObjectLife)>(j.joint->connectedBody.LifeHandle().get());
+    if (j.own) Prefetch<128>(j.own->rb.get());
+    if (j.other) Prefetch<128>(j.other->rb.get());
+  }
+}
+
+}  // namespace
+
 void WorldState::RefreshLists() {
   if (!listsDirty) return;
   bodyList.clear();
@@ -945,17 +1013,23 @@ void WorldState::RefreshLists() {
 void WorldState::Flush() {
   RefreshLists();
   if (topologyDirty) AssignOwners();
-  for (ColliderState* c : colliderList)
-    if (c->built) CheckCollider(*c);
+  for (size_t i = 0; i < colliderList.size(); ++i) {
+    AheadOfColliders(colliderList, i);
+    if (colliderList[i]->built) CheckCollider(*colliderList[i]);
+  }
   for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
-  for (JointState* j : jointList) CheckJoint(*j);
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    CheckJoint(*jointList[i]);
+  }
 }
 
 void WorldState::SyncIn() {
   RefreshLists();
-  for (BodyState* bp : bodyList) {
-    BodyState& b = *bp;
+  for (size_t i = 0; i < bodyList.size(); ++i) {
+    AheadOfBodies(bodyList, i);
+    BodyState& b = *bodyList[i];
     Transform& t = b.body->transform();
     if (t.poseVersion() != b.seenVersion) {
       Vector3 p = t.position();
@@ -1006,7 +1080,9 @@ void WorldState::Step(float dt) {
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
   RefreshLists();
-  for (BodyState* b : bodyList) {
+  for (size_t i = 0; i < bodyList.size(); ++i) {
+    AheadOfBodies(bodyList, i);
+    BodyState* b = bodyList[i];
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
@@ -1019,8 +1095,9 @@ void WorldState::Step(float dt) {
 
 void WorldState::ProjectJoints() {
   RefreshLists();
-  for (JointState* jp : jointList) {
-    JointState& j = *jp;
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    JointState& j = *jointList[i];
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
     if (j.kind == JointKind::Configurable) {
@@ -1056,7 +1133,9 @@ void WorldState::SyncOut() {
                      [](BodyState* a, BodyState* b) { return a->depth < b->depth; });
     writeBackOrderDirty = false;
   }
-  for (BodyState* b : writeBackOrder) {
+  for (size_t i = 0; i < writeBackOrder.size(); ++i) {
+    AheadOfBodies(writeBackOrder, i);
+    BodyState* b = writeBackOrder[i];
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
     b->Saw(t);
@@ -1193,8 +1272,9 @@ void WorldState::ReportContacts() {
 void WorldState::BreakJoints() {
   std::vector<std::pair<Ref<Joint>, float>> broken;
   RefreshLists();
-  for (JointState* jp : jointList) {
-    JointState& j = *jp;
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    JointState& j = *jointList[i];
     if (!j.constraint) continue;
     Joint& joint = *j.joint;
     btVector3 force = j.feedback.m_appliedForceBodyB;
