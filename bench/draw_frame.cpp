@@ -7,6 +7,7 @@
 //   bench_draw_frame                     the benchmark; SDL's offscreen driver unless a display is set
 //   bench_draw_frame --width W --height H
 //   bench_draw_frame --startup-runs N    start-ups measured, each in a fresh process (default 7)
+//   bench_draw_frame --sequential-startup   the same, each step waiting for the one before (for comparison)
 #include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 
 int width = 540, height = 960;
 int startupRuns = 7;
+bool sequentialStartup = false;
 constexpr int kSettleFrames = 120;
 constexpr int kMeasuredFrames = 240;
 
@@ -238,12 +241,14 @@ BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->U
 /// Milliseconds from the start to each step of the first frame, in the order the game takes them,
 /// in real time and in the processor time of all threads (which other work on the machine does not inflate).
 struct Startup {
-  double window = 0, renderer = 0, scene = 0, logic = 0, drawn = 0;
+  // `scene` is when the loading thread was done, `ready` when both it and the window were.
+  double window = 0, renderer = 0, scene = 0, ready = 0, logic = 0, drawn = 0;
   double cpuWindow = 0, cpuRenderer = 0, cpuScene = 0, cpuLogic = 0, cpuDrawn = 0;
 };
 
-/// One start-up in this (fresh) process, as the game makes it: the window and its context, the
-/// renderer, the engine with the main scene, then one frame drawn, shown and finished.
+/// One start-up in this (fresh) process, as the game makes it: the main scene loads on a thread
+/// while the window, its context and the renderer are made (or after them, with
+/// --sequential-startup); then one frame is drawn, shown and finished.
 bool MeasureStartup(Startup& s) {
   // The shipped resources, with a fresh data folder so the first level is the one a new player sees.
   const fs::path resources = NEWGAME_RESOURCE_DIR;
@@ -257,15 +262,33 @@ bool MeasureStartup(Startup& s) {
   };
   bool ok = false;
   {
+    engine::EngineConfig config;
+    config.resourceRoot = resources;
+    config.dataDir = data;
+    config.seed = 1;
+    config.autoplay = true;
+    config.screenWidth = width;
+    config.screenHeight = height;
+    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    bool loaded = false;
+    double sceneCpu = 0;
+    auto load = [&] {
+      loaded = engine.LoadScene("Scenes/Main");
+      mark(s.scene, sceneCpu);
+    };
+    std::thread loading;
+    if (!sequentialStartup) loading = std::thread(load);
     auto window = engine::Window::Open("NewGame start-up", width, height);
     mark(s.window, s.cpuWindow);
     std::unique_ptr<engine::SceneRenderer> renderer;
     if (window) renderer = engine::SceneRenderer::Create(resources);
     mark(s.renderer, s.cpuRenderer);
-    if (renderer) {
-      engine::EngineConfig config = ConfigFor(resources, *window);
-      config.dataDir = data;
-      engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    if (loading.joinable()) loading.join();
+    else load();
+    mark(s.ready, s.cpuScene);
+    if (renderer && loaded) {
+      engine.screen().width = window->width();
+      engine.screen().height = window->height();
       engine.onDraw = [&](engine::Engine& e) {
         mark(s.logic, s.cpuLogic);
         renderer->Draw(e, window->width(), window->height());
@@ -273,11 +296,8 @@ bool MeasureStartup(Startup& s) {
         renderer->Finish();
         mark(s.drawn, s.cpuDrawn);
       };
-      if (engine.LoadScene("Scenes/Main")) {
-        mark(s.scene, s.cpuScene);
-        engine.Frame();
-        ok = s.drawn > 0;
-      }
+      engine.Frame();
+      ok = s.drawn > 0;
     }
   }
   fs::remove_all(data);
@@ -289,15 +309,17 @@ void ReportStartups(const char* self) {
   std::vector<Startup> runs;
   for (int i = 0; i < startupRuns; ++i) {
     const std::string command = std::string("'") + self + "' --startup-once --width " + std::to_string(width) +
-                                " --height " + std::to_string(height) + " 2>/dev/null";
+                                " --height " + std::to_string(height) +
+                                (sequentialStartup ? " --sequential-startup" : "") + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) continue;
     Startup s;
     char line[256];
     bool read = false;
     while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
-                      &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic, &s.cpuDrawn) == 10)
+      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
+                      &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic,
+                      &s.cpuDrawn) == 11)
         read = true;
     if (pclose(pipe) == 0 && read) runs.push_back(s);
   }
@@ -317,15 +339,16 @@ void ReportStartups(const char* self) {
   for (const Startup& r : runs)
     if (r.drawn == drawn[drawn.size() / 2]) median = &r;
   const Startup& m = *median;
-  std::printf("startup at %dx%d, %zu runs: first frame drawn and shown %.1f ms after start (median; fastest %.1f, "
+  std::printf("startup at %dx%d%s, %zu runs: first frame drawn and shown %.1f ms after start (median; fastest %.1f, "
               "slowest %.1f), %.1f ms of processor time (median; least %.1f)\n",
-              width, height, runs.size(), drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
+              width, height, sequentialStartup ? " (each step after the one before)" : "", runs.size(),
+              drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
               cpu.front());
-  std::printf("     the median run, real (processor) ms: window and context %.1f (%.1f), renderer %.1f (%.1f), engine "
-              "and scene %.1f (%.1f), first logic %.1f (%.1f), first drawing %.1f (%.1f)\n",
-              m.window, m.cpuWindow, m.renderer - m.window, m.cpuRenderer - m.cpuWindow, m.scene - m.renderer,
-              m.cpuScene - m.cpuRenderer, m.logic - m.scene, m.cpuLogic - m.cpuScene, m.drawn - m.logic,
-              m.cpuDrawn - m.cpuLogic);
+  std::printf("     the median run, ms from the start (processor ms of all threads by then): window and context "
+              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f, both ready %.1f (%.1f), first "
+              "logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
+              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.ready, m.cpuScene, m.logic, m.cpuLogic,
+              m.drawn, m.cpuDrawn);
 }
 
 }  // namespace
@@ -334,6 +357,7 @@ int main(int argc, char** argv) {
   bool startupOnce = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--startup-once") == 0) startupOnce = true;
+    if (std::strcmp(argv[i], "--sequential-startup") == 0) sequentialStartup = true;
     if (i + 1 >= argc) continue;
     if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
@@ -345,8 +369,8 @@ int main(int argc, char** argv) {
   if (startupOnce) {
     Startup s;
     if (!MeasureStartup(s)) return 1;
-    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene, s.logic,
-                s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
+    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene,
+                s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

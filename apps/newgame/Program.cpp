@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "engine/window/WorldRenderer.h"
 #include "game/bot/BalanceReport.h"
 #include "game/loop/PlayData.h"
 
@@ -50,6 +51,8 @@ struct Options {
   int height = 0;
   int startLevel = -1;
   std::string report;
+  // Samples per pixel for the world's edges; 1 draws without smoothing, for slow (software) drawing.
+  int samples = 4;
 };
 
 using apps::DefaultResourceRoot;
@@ -137,6 +140,11 @@ int RunProgram(int argc, char** argv) {
       ->check(WholeNumber(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
       ->check(WholeNumber(64, 16384));
+  app.add_option("--samples", options.samples,
+                 "Samples per pixel that smooth the world's edges; 1 draws without smoothing, which a computer "
+                 "drawing without a graphics card does several times faster")
+      ->check(WholeNumber(1, 16))
+      ->capture_default_str();
   if (auto code = apps::ParseCommandLine(app, argc, argv)) return *code;
 
   std::shared_ptr<engine::InputReplay> replay;
@@ -239,6 +247,7 @@ int RunProgram(int argc, char** argv) {
     config.screenWidth = window->width();
     config.screenHeight = window->height();
     renderer = engine::SceneRenderer::Create(config.resourceRoot);
+    if (renderer) renderer->world().SetSamples(options.samples);
     return true;
   };
   // The window and its context open while the main scene loads, unless a recording needs the
