@@ -31,11 +31,18 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
+/// One window for the whole run, never closed: closing it unloads the GL driver, whose own allocations the
+/// leak checker could then no longer tell from ours.
+engine::Window* SharedWindow() {
+  static engine::Window* window = engine::Window::Open("canvas test", kSize, kSize).release();
+  return window;
+}
+
 /// A screen-space interface drawn into a real (offscreen) window, read back pixel by pixel.
 class CanvasDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = engine::Window::Open("canvas test", kSize, kSize);
+    window = SharedWindow();
     if (!window) GTEST_SKIP() << "no OpenGL window here";
     scene = std::make_unique<UiScene>();
     scene->t.engine().screen().width = window->width();
@@ -76,7 +83,7 @@ class CanvasDrawing : public ::testing::Test {
 
   QuietLog log;
   TempDir shots;
-  std::unique_ptr<engine::Window> window;
+  engine::Window* window = nullptr;
   std::unique_ptr<UiScene> scene;
   std::unique_ptr<engine::SceneRenderer> renderer;
 };
