@@ -131,7 +131,9 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
       bool measuring = false;
       const int w = window->width(), h = window->height();
       engine.onDraw = [&](engine::Engine& e) {
+        // In the game's order: the world and its screen-space particles, then the interface.
         renderer->world().Draw(e, w, h);
+        renderer->world().DrawOverlay(e, w, h);
         renderer->Finish();
         const long long before = allocations.load();
         const auto start = Clock::now();
@@ -144,7 +146,6 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
           canvasCpuTimes.push_back(cpu);
           canvasAllocations += allocations.load() - before;
         }
-        renderer->world().DrawOverlay(e, w, h);
       };
       if (engine.LoadScene("Scenes/Main")) {
         int frames = 0;
@@ -172,9 +173,7 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
         ok = true;
         if (!shots.empty()) {
           fs::create_directories(shots);
-          renderer->world().Draw(engine, w, h);
-          canvas->Draw(engine.scene(), w, h);
-          renderer->world().DrawOverlay(engine, w, h);
+          renderer->Draw(engine, w, h);
           ok = renderer->SaveScreenshot(shots / (std::string(c.name) + ".png"), w, h);
         }
       }
