@@ -93,6 +93,14 @@ EnemyBase* CombatBot::ChooseTarget(engine::Vector2 me) {
       nearest = enemy.get();
     }
   }
+  // Only riders come back on their own: with one of them among those given up, go at them again.
+  const bool riderDropped = std::any_of(dropped.begin(), dropped.end(), [&](const Dropped& d) {
+    return std::any_of(lances.begin(), lances.end(), [&](const Lance& l) { return l.rider.get() == d.enemy.get(); });
+  });
+  if (!nearest && riderDropped) {
+    dropped.clear();
+    return ChooseTarget(me);
+  }
   if (!nearest) return nullptr;
   EnemyBase* current = target.get();
   const bool keep = current && !current->IsDead() && !isDropped(current) &&
@@ -195,7 +203,7 @@ void CombatBot::LateUpdate() {
 
   EnemyBase* enemy = ChooseTarget(me);
   if (!enemy) {
-    // Only enemies given up are left: ride off a little, so that one pinned under the horse or
+    // Only soldiers given up are left: ride off a little, so that one pinned under the horse or
     // knocked flat gets up and comes on, and try it again when its time is up.
     engine::Vector2 away;
     for (const Dropped& d : dropped) {

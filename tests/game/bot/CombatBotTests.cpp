@@ -193,6 +193,17 @@ TEST(CombatBotGivingUp, WithOnlyEnemiesGivenUpLeftRidesOffFromThemAndComesBackLa
   EXPECT_LT(engine::Vector2::Dot(arena.Stick(), {-0.6f, -0.8f}), 0.999f);
 }
 
+TEST(CombatBotGivingUp, ARiderGivenUpIsGoneAtAgainAtOnceWhenNothingElseIsLeft) {
+  Arena arena{true};
+  arena.bot.circleDistance = 3;
+  arena.bot.giveUpSeconds = 1;
+  // Beside it, clear of its lance: the bot circles there and lands nothing.
+  arena.AddRider({2, 0, 0}, {0, 1});
+  arena.Run(2);
+  EXPECT_NEAR(arena.Stick().magnitude(), 1, 1e-4f);
+  EXPECT_LT(engine::Vector2::Dot(arena.Stick(), {-1, 0}), 0.999f) << "rode off";
+}
+
 TEST(CombatBotAgainstALance, RidesOutOfTheLanceLaneAndRoundToTheRidersFlank) {
   struct Case {
     const char* name;
