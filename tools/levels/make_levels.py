@@ -596,7 +596,7 @@ LADDER = [
      riders([(-8, 28), (8, 28), (0, 34)]), [fence((-2, 15), 10), fence((2, 25), 10)]),
     ("Siege", armed(ring(16, 12) + block(3, 3, (0, 24)), every=3), riders([(-16, 0), (16, 0)]),
      [crate((2, 5)), crate((-2, 5)), rock((0, -6), 2.4)]),
-    ("Boss4", armed(block(5, 4, (0, 18)), every=5), riders([(0, 34)], "boss"),
+    ("Boss4", armed(block(5, 4, (0, 18)), every=0), riders([(0, 34)], "boss"),
      [fence((-10, 10), 8, 90), fence((10, 10), 8, 90), rock((0, 8), 2.0)]),
 ]
 
