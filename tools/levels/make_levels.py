@@ -175,6 +175,9 @@ HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45),
 PIVOT_Z = -0.55
 # Metres the rider's goal may drift from its place over the saddle before it is put back.
 SADDLE_SLACK = 0.3
+# The body part each hoof stands under, and metres its goal may drift from there before it is put back.
+HOOVES = {"Chest": "Front", "Hip": "Back"}
+HOOF_SLACK = 0.5
 
 
 def weapon_object(name, fighter_path, side, kind, at, holder):
@@ -257,15 +260,28 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
                                                                    for a in anchored],
                                            "ignoreRepositionForIndices": [len(anchored) - 1],
                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+        if name == "Chest" and side == "Player":
             # The rider's goal keeps its place over the saddle. While the stick is circled it takes
             # no hops, so the pushes leave it behind as the horse's goals gallop on, and its PID
-            # then hauls the rider metres off the horse against the saddle joint.
+            # then hauls the rider metres off the horse against the saddle joint. Only the player's:
+            # the anchor turns its slots with the stick, and an enemy's rider hops with its horse.
             children.append(obj("Saddle", [{"type": "PositionAnchor", "repositionDistance": SADDLE_SLACK,
                                             "enableDebugGizmos": False,
                                             "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}RiderSpine#RigidBody",
                                                                      "IsRepositionSkip": False}],
                                             "ignoreRepositionForIndices": [],
                                             "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+        if name in HOOVES:
+            # A hoof's goal takes the extra kick of a hop and flies longer than the others, a little
+            # further each hop: it is put back under its part of the body. The slot lies straight
+            # below the anchor, so it holds whichever way the mount faces.
+            hoof = HOOVES[name]
+            children.append(obj(f"{hoof}Hoof", [{"type": "PositionAnchor", "repositionDistance": HOOF_SLACK,
+                                                  "enableDebugGizmos": False,
+                                                  "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}Horse{hoof}Foot#RigidBody",
+                                                                           "IsRepositionSkip": False}],
+                                                  "ignoreRepositionForIndices": [],
+                                                  "rotationLerpSpeed": 5.0}]))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
