@@ -9,7 +9,8 @@ class Engine;
 /// Draws the 3D world of a scene with OpenGL 3.3: every renderer in the scene's RenderSystem,
 /// batched by mesh kind into one instanced draw call each, lit by a sun and the sky, fogged into
 /// the distance, with soft shadows under characters, particles and trails, multisampled 4x when the
-/// context allows. A settled frame allocates nothing: the batches keep their capacity.
+/// context allows (from the second frame on, so the first shows sooner). A settled frame allocates
+/// nothing: the batches keep their capacity.
 class WorldRenderer {
  public:
   /// Null (with an error line) when the shaders do not build.
@@ -20,7 +21,7 @@ class WorldRenderer {
 
   /// Draws the world into the current framebuffer (through the multisampled one when it exists).
   void Draw(Engine& engine, int width, int height);
-  /// Draws what belongs over the interface (screen-space particles such as confetti).
+  /// Draws the screen-space particles (confetti) over the world, before the interface is drawn.
   void DrawOverlay(Engine& engine, int width, int height);
 
   /// Samples per pixel (4 unless set; 1 draws without smoothing, for slow software drawing).

@@ -169,15 +169,14 @@ HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45),
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.
           "lean": 100.0,
-          "drive": {"positionSpring": 110.0, "positionDamper": 12.0, "maximumForce": 3.4e38}}
-# The pivot the mount turns about, from the horse's centre: behind it, so the rider's hand swings
-# through a wide circle.
-PIVOT_Z = -0.55
+          "drive": {"positionSpring": 200.0, "positionDamper": 20.0, "maximumForce": 3.4e38}}
+# The goal the mount turns about: the hip's, behind the horse's centre, so the rider's hand swings
+# through a wide circle. The pivot is that goal's own position: a pivot held at a fixed offset from
+# another goal moves with the goal it turns, and a circled stick then slid the whole horse sideways
+# at several metres a second.
+PIVOT_PART = "Hip"
 # Metres the rider's goal may drift from its place over the saddle before it is put back.
 SADDLE_SLACK = 0.3
-# The body part each hoof stands under, and metres its goal may drift from there before it is put back.
-HOOVES = {"Chest": "Front", "Hip": "Back"}
-HOOF_SLACK = 0.5
 
 
 def weapon_object(name, fighter_path, side, kind, at, holder):
@@ -237,7 +236,7 @@ def weapon_object(name, fighter_path, side, kind, at, holder):
 
 # Enemy riders' lances: reach ahead of the rider (metres), the trigger at the tip, damage per blow.
 LANCE = {
-    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 8, "hitForce": 6.0},
+    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 4, "hitForce": 6.0},
     "boss": {"reach": 2.3, "trigger": 0.4, "damage": 10, "hitForce": 10.0},
 }
 
@@ -252,36 +251,24 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
     horse_goals = []
     for name, kind, (ox, oy, oz), _, _ in HORSE_PARTS:
         children = []
-        if name == "Chest":
-            # The pivot of the mount and the rider's anchor ride on the horse's main goal.
+        if name == PIVOT_PART:
+            # The pivot of the mount and the rider's anchor.
             children.append(obj("Pivot", [{"type": "PositionAnchor", "repositionDistance": 3.0,
                                            "enableDebugGizmos": False,
                                            "rigidbodiesToAnchor": [{"AnchorRigidbody": a, "IsRepositionSkip": False}
                                                                    for a in anchored],
                                            "ignoreRepositionForIndices": [len(anchored) - 1],
-                                           "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
-        if name == "Chest" and side == "Player":
+                                           "rotationLerpSpeed": 5.0}]))
+        if name == "Chest":
             # The rider's goal keeps its place over the saddle. While the stick is circled it takes
             # no hops, so the pushes leave it behind as the horse's goals gallop on, and its PID
-            # then hauls the rider metres off the horse against the saddle joint. Only the player's:
-            # the anchor turns its slots with the stick, and an enemy's rider hops with its horse.
+            # then hauls the rider metres off the horse against the saddle joint.
             children.append(obj("Saddle", [{"type": "PositionAnchor", "repositionDistance": SADDLE_SLACK,
                                             "enableDebugGizmos": False,
                                             "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}RiderSpine#RigidBody",
                                                                      "IsRepositionSkip": False}],
                                             "ignoreRepositionForIndices": [],
-                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
-        if name in HOOVES:
-            # A hoof's goal takes the extra kick of a hop and flies longer than the others, a little
-            # further each hop: it is put back under its part of the body. The slot lies straight
-            # below the anchor, so it holds whichever way the mount faces.
-            hoof = HOOVES[name]
-            children.append(obj(f"{hoof}Hoof", [{"type": "PositionAnchor", "repositionDistance": HOOF_SLACK,
-                                                  "enableDebugGizmos": False,
-                                                  "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}Horse{hoof}Foot#RigidBody",
-                                                                           "IsRepositionSkip": False}],
-                                                  "ignoreRepositionForIndices": [],
-                                                  "rotationLerpSpeed": 5.0}]))
+                                            "rotationLerpSpeed": 5.0}], position=(0, 0, -1.1)))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
@@ -335,7 +322,7 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
             "riderGoal": f"{goal_path}/{prefix}RiderSpine#PidGoal",
             "riderTarget": f"{fighter_path}/Rider/Body#PidControlTarget",
             "horseTargets": [f"{fighter_path}/Horse/{n}#PidControlTarget" for n, *_ in HORSE_PARTS],
-            "pivot": f"{goal_path}/{prefix}HorseChest/Pivot",
+            "pivot": f"{goal_path}/{prefix}Horse{PIVOT_PART}/Pivot",
             "joint": f"{fighter_path}/Rider/Body#FixedJoint",
             "riderBody": f"{fighter_path}/Rider/Body#RigidBody",
             "goalBodies": [f"{goal_path}/{prefix}Horse{n}#RigidBody" for n, *_ in HORSE_PARTS]
@@ -418,13 +405,14 @@ def soldier(root, ragdoll_prefab, name, at, armed):
     return goal, fighter, f"{base}/Body/Hips#Transform"
 
 
-PLAYER = {"health": 100}
+PLAYER = {"health": 150}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
-    "lance": {"health": 150, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 400, "movePower": 3.0, "jump": 0.5},
+    "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
+    "boss": {"health": 600, "movePower": 1.5, "jump": 0.5},
 }
 ARENA = 400.0
+GROUND_DEPTH = 20.0
 
 
 def prop(kind, index, at, size, angle=0.0):
@@ -483,7 +471,7 @@ def level(root, path, soldiers, riders=(), props=()):
         spec = RIDERS[kind]
         e_goals, e_parts, e = mounted_fighter(f"{root}/Enemies", prefix, (x, z), "Enemy", "Materials/EnemyRider",
                                               kind)
-        # Its goals live with the others, before every fighter.
+        # Its goals live with the others, before every fighter; so do the goals its saddle holds.
         e_path = f"{root}/Enemies/{prefix}"
         fix = lambda s: s.replace(f"{root}/Enemies/Goals/", f"{root}/Goals/")
         goals.extend(json.loads(fix(json.dumps(e_goals))))
@@ -508,7 +496,9 @@ def level(root, path, soldiers, riders=(), props=()):
         riders_paths.append(f"{e_path}/Rider")
 
     objects = [
-        obj("Ground", [{"type": "BoxCollider", "size": [ARENA, 1, ARENA]},
+        # The ground's collider is deep: a body shoved more than half way into a thin slab is pushed
+        # out below it, and a soldier lying under the ground could never be reached.
+        obj("Ground", [{"type": "BoxCollider", "size": [ARENA, GROUND_DEPTH, ARENA], "center": [0, 0.5 - GROUND_DEPTH / 2, 0]},
                        mesh("Box", (ARENA, 1, ARENA), "Materials/Ground")], position=(0, -0.5, 0)),
         obj("Joystick", [{"type": "Joystick", "deadZone": 0.0}]),
         obj("Props", [], [prop(kind, i + 1, at, size, angle) for i, (kind, at, size, angle) in enumerate(props)]),
@@ -521,12 +511,20 @@ def level(root, path, soldiers, riders=(), props=()):
     ]
     data = {"type": "Prefab", "objects": [obj(root, [
         {"type": "Level", "IsInfinite": False},
-        {"type": "CombatBot", "circleDistance": 3.0, "circleDegreesPerSecond": 540.0, "avoidDistance": 1.5},
+        {"type": "CombatBot", "circleDistance": 3.0, "circleDegreesPerSecond": 540.0, "avoidDistance": 1.5,
+         "giveUpSeconds": 4.0, "lanceClearance": 2.2},
     ], objects)]}
     dump(path, looks.dress_level(data))
     # The riders' colliders are told to ignore the horses by the rider's own authoring command.
+    # The program also checks every reference in the level as it loads it: one that names nothing is
+    # written out empty, so it is a fault of the generator.
     for rider in [f"{root}/Player/Rider"] + riders_paths:
-        subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True)
+        run = subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True,
+                             capture_output=True, text=True)
+        output = run.stdout + run.stderr
+        print(output, end="")
+        if "warning" in output or "error" in output:
+            raise SystemExit(f"{path}: the level holds a reference that names nothing (see above)")
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -573,7 +571,7 @@ def crate(at):
 LADDER = [
     ("Welcome", armed(line(3, 10, spacing=4), every=0), [], []),
     ("FirstSpears", armed(line(4, 11, spacing=3), every=2), [], [rock((-8, 4), 2.0)]),
-    ("Column", armed(block(2, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
+    ("Column", armed(block(3, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
     ("Boss1", armed(line(4, 10, spacing=3), every=2), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
@@ -598,7 +596,7 @@ LADDER = [
      riders([(-8, 28), (8, 28), (0, 34)]), [fence((-2, 15), 10), fence((2, 25), 10)]),
     ("Siege", armed(ring(16, 12) + block(3, 3, (0, 24)), every=3), riders([(-16, 0), (16, 0)]),
      [crate((2, 5)), crate((-2, 5)), rock((0, -6), 2.4)]),
-    ("Boss4", armed(block(6, 5, (0, 18)), every=4), riders([(0, 34)], "boss") + riders([(-14, 22), (14, 22), (0, -22)]),
+    ("Boss4", armed(block(5, 5, (0, 18)), every=5), riders([(0, 34)], "boss") + riders([(-14, 22), (14, 22)]),
      [fence((-10, 10), 8, 90), fence((10, 10), 8, 90), rock((0, 8), 2.0)]),
 ]
 
