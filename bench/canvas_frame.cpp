@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,7 +86,14 @@ struct Result {
   const char* name = "";
   double canvasAllocations = 0, frameAllocations = 0;
   double canvasSeconds = 0, fastCanvasSeconds = 0;  // median, and the fastest tenth
+  double canvasCpuSeconds = 0;  // median, this thread's CPU time: what the renderer itself costs, load or not
 };
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void Force(NewGame::GameManager& game, NewGame::Level::State state) {
   if (NewGame::Level* level = game.CurrentLevel()) level->SetCurrentState(state);
@@ -116,23 +124,28 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
       config.screenWidth = window->width();
       config.screenHeight = window->height();
       engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
-      std::vector<double> canvasTimes;
+      std::vector<double> canvasTimes, canvasCpuTimes;
       canvasTimes.reserve(static_cast<size_t>(c.measuredFrames));
+      canvasCpuTimes.reserve(static_cast<size_t>(c.measuredFrames));
       long long canvasAllocations = 0;
       bool measuring = false;
       const int w = window->width(), h = window->height();
       engine.onDraw = [&](engine::Engine& e) {
+        // In the game's order: the world and its screen-space particles, then the interface.
         renderer->world().Draw(e, w, h);
+        renderer->world().DrawOverlay(e, w, h);
         renderer->Finish();
         const long long before = allocations.load();
         const auto start = Clock::now();
+        const double cpuStart = ThreadSeconds();
         canvas->Draw(e.scene(), w, h);
+        const double cpu = ThreadSeconds() - cpuStart;
         renderer->Finish();
         if (measuring) {
           canvasTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+          canvasCpuTimes.push_back(cpu);
           canvasAllocations += allocations.load() - before;
         }
-        renderer->world().DrawOverlay(e, w, h);
       };
       if (engine.LoadScene("Scenes/Main")) {
         int frames = 0;
@@ -155,12 +168,12 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
         std::sort(canvasTimes.begin(), canvasTimes.end());
         result.canvasSeconds = canvasTimes[canvasTimes.size() / 2];
         result.fastCanvasSeconds = canvasTimes[canvasTimes.size() / 10];
+        std::sort(canvasCpuTimes.begin(), canvasCpuTimes.end());
+        result.canvasCpuSeconds = canvasCpuTimes[canvasCpuTimes.size() / 2];
         ok = true;
         if (!shots.empty()) {
           fs::create_directories(shots);
-          renderer->world().Draw(engine, w, h);
-          canvas->Draw(engine.scene(), w, h);
-          renderer->world().DrawOverlay(engine, w, h);
+          renderer->Draw(engine, w, h);
           ok = renderer->SaveScreenshot(shots / (std::string(c.name) + ".png"), w, h);
         }
       }
@@ -198,6 +211,7 @@ void CanvasFrame(benchmark::State& state) {
   results.push_back(r);
   state.SetLabel(c.name);
   state.counters["canvas_us"] = r.canvasSeconds * 1e6;
+  state.counters["canvas_cpu_us"] = r.canvasCpuSeconds * 1e6;
   state.counters["canvas_allocs/frame"] = r.canvasAllocations;
   state.counters["frame_allocs/frame"] = r.frameAllocations;
 }
@@ -216,8 +230,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const Result& r : results)
     std::printf("canvas %-8s at %dx%d: allocations per settled frame: %.2f canvas drawing, %.2f whole frame; "
-                "canvas drawing %.3f ms (median; %.3f ms the fastest tenth)\n",
+                "canvas drawing %.3f ms (median; %.3f ms the fastest tenth; %.3f ms of this thread's CPU)\n",
                 r.name, kWidth, kHeight, r.canvasAllocations, r.frameAllocations, r.canvasSeconds * 1e3,
-                r.fastCanvasSeconds * 1e3);
+                r.fastCanvasSeconds * 1e3, r.canvasCpuSeconds * 1e3);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -343,10 +344,18 @@ int RunProgram(int argc, char** argv) {
   };
   bool loaded = false;
   if (openWhileLoading) {
-    // Nothing else touches the engine until the loading thread is done.
-    std::thread loading([&] { loaded = engine.LoadScene("Scenes/Main"); });
+    // Nothing else touches the engine until the loading thread is done; what it throws is thrown here.
+    std::exception_ptr failure;
+    std::thread loading([&] {
+      try {
+        loaded = engine.LoadScene("Scenes/Main");
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
     const bool opened = openWindow();
     loading.join();
+    if (failure) std::rethrow_exception(failure);
     if (!opened) return 1;
     engine.screen().width = config.screenWidth;
     engine.screen().height = config.screenHeight;

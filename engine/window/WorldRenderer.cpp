@@ -234,9 +234,9 @@ Mesh Upload(const Geometry& g, GLuint instanceBuffer) {
   return mesh;
 }
 
-// The world is drawn by three programs, each doing only its own surface's work: a software
-// rasteriser runs a fragment program once per sample, so what can be worked out per vertex is.
-// They share the instance layout and the placing of a vertex.
+// The world is drawn by three programs, each doing only its own surface's work: on a software
+// rasteriser the fragment program is the costly part of a multisampled frame, so what can be worked
+// out per vertex is. They share the instance layout and the placing of a vertex.
 const char* kInstanceHeader = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -259,7 +259,7 @@ float Fog(vec3 world) {
 }
 )";
 
-// Shapes: lit (mode 0) or unlit (1) at each vertex, fogged, so each sample only takes its colour.
+// Shapes: lit (mode 0) or unlit (1) at each vertex, fogged, so each fragment only takes its colour.
 const char* kShapeVertex = R"(
 out vec4 shade;
 void main() {
@@ -288,7 +288,7 @@ out vec4 fragColor;
 void main() { fragColor = shade; })";
 
 // The lawn faces up, so its light is the same everywhere and comes with the colour; its pattern and
-// fog change across one face and are worked out per sample.
+// fog change across one face and are worked out per fragment.
 const char* kLawnVertex = R"(
 out vec3 worldPosition;
 out vec3 base;

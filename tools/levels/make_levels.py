@@ -409,7 +409,7 @@ PLAYER = {"health": 150}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
     "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 600, "movePower": 1.5, "jump": 0.5},
+    "boss": {"health": 400, "movePower": 1.5, "jump": 0.5},
 }
 ARENA = 400.0
 GROUND_DEPTH = 20.0
@@ -574,19 +574,19 @@ LADDER = [
     ("Column", armed(block(3, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
-    ("Boss1", armed(line(4, 10, spacing=3), every=2), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
+    ("Boss1", armed(line(4, 10, spacing=3), every=0), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
     ("Ring", armed(ring(8, 9), every=3), [], [crate((3, 3)), crate((-3, 4))]),
     ("TwoRiders", armed(line(4, 12), every=2), riders([(-8, 20), (8, 20)]),
      [fence((-4, 9), 5, 30), fence((4, 9), 5, -30)]),
     ("Ambush", armed(line(5, 0, x=-12, spacing=2) + line(5, 0, x=12, spacing=2), every=3), [], [rock((0, 8), 2.0)]),
-    ("Boss2", armed(block(3, 3, (0, 12)), every=3), riders([(0, 26)], "boss"),
+    ("Boss2", armed(block(3, 3, (0, 12)), every=0), riders([(0, 26)], "boss"),
      [fence((-7, 14), 6, 90), fence((7, 14), 6, 90)]),
     ("Crowd", armed(block(4, 4, (0, 14)), every=5), [], [rock((-6, 6), 2.0), crate((6, 5)), crate((7, 6))]),
     ("Cavalry", armed(line(3, 10, spacing=3), every=3), riders([(-10, 18), (0, 24), (10, 18)]), [rock((0, 14), 2.5)]),
     ("Encircled", armed(ring(12, 10), every=3), riders([(0, -20)]), [crate((4, 0)), crate((-4, 1))]),
     ("Pincer", armed(block(3, 3, (-12, 6)) + block(3, 3, (12, 6)), every=4), riders([(0, 24)]),
      [fence((0, 12), 10)]),
-    ("Boss3", armed(ring(10, 11), every=3), riders([(0, 26)], "boss") + riders([(-14, 14), (14, 14)]),
+    ("Boss3", armed(ring(10, 11), every=5), riders([(0, 26)], "boss"),
      [rock((-5, 10), 2.0), rock((5, 10), 2.0)]),
     ("Horde", armed(block(5, 4, (0, 16)), every=4), riders([(0, 30)]),
      [fence((-9, 10), 8, 60), fence((9, 10), 8, -60)]),
@@ -596,7 +596,7 @@ LADDER = [
      riders([(-8, 28), (8, 28), (0, 34)]), [fence((-2, 15), 10), fence((2, 25), 10)]),
     ("Siege", armed(ring(16, 12) + block(3, 3, (0, 24)), every=3), riders([(-16, 0), (16, 0)]),
      [crate((2, 5)), crate((-2, 5)), rock((0, -6), 2.4)]),
-    ("Boss4", armed(block(5, 5, (0, 18)), every=5), riders([(0, 34)], "boss") + riders([(-14, 22), (14, 22)]),
+    ("Boss4", armed(block(5, 4, (0, 18)), every=5), riders([(0, 34)], "boss") + riders([(-14, 22)]),
      [fence((-10, 10), 8, 90), fence((10, 10), 8, 90), rock((0, 8), 2.0)]),
 ]
 
