@@ -405,7 +405,7 @@ def soldier(root, ragdoll_prefab, name, at, armed):
     return goal, fighter, f"{base}/Body/Hips#Transform"
 
 
-PLAYER = {"health": 150}
+PLAYER = {"health": 200}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
     "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
@@ -571,7 +571,7 @@ def crate(at):
 LADDER = [
     ("Welcome", armed(line(3, 10, spacing=4), every=0), [], []),
     ("FirstSpears", armed(line(4, 11, spacing=3), every=2), [], [rock((-8, 4), 2.0)]),
-    ("Column", armed(block(3, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
+    ("Column", armed(block(4, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
     ("Boss1", armed(line(4, 10, spacing=3), every=0), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
@@ -596,7 +596,7 @@ LADDER = [
      riders([(-8, 28), (8, 28), (0, 34)]), [fence((-2, 15), 10), fence((2, 25), 10)]),
     ("Siege", armed(ring(16, 12) + block(3, 3, (0, 24)), every=3), riders([(-16, 0), (16, 0)]),
      [crate((2, 5)), crate((-2, 5)), rock((0, -6), 2.4)]),
-    ("Boss4", armed(block(5, 4, (0, 18)), every=5), riders([(0, 34)], "boss") + riders([(-14, 22)]),
+    ("Boss4", armed(block(5, 4, (0, 18)), every=5), riders([(0, 34)], "boss"),
      [fence((-10, 10), 8, 90), fence((10, 10), 8, 90), rock((0, 8), 2.0)]),
 ]
 

@@ -131,8 +131,8 @@ TEST_F(CombatLevelTest, CirclingTheStickSwingsTheHammerThroughASoldierAndThrowsI
 TEST_F(CombatLevelTest, AnArmedEnemyRiderRunsDownAnIdlePlayerAndTheLevelFails) {
   // The first boss, alone.
   Load("Levels/Combat6", "BossRider1");
-  // Worn down to two thirds by the level's soldiers first.
-  player->health = player->Health() * 2 / 3;
+  // Worn down to a third by the level's soldiers first.
+  player->health = player->Health() / 3;
   const int32_t startHealth = player->Health();
   int frame = 0;
   for (; frame < 60 * 360 && State() == Level::State::Playing; ++frame) t.StepFrames(1);
