@@ -322,8 +322,9 @@ int main(int argc, char** argv) {
   if (one.frameSeconds > 0 && two.frameSeconds > 0 && four.frameSeconds > 0) {
     std::printf("stress: frame / Bullet step %.3f (1x), %.3f (2x), %.3f (4x)\n", one.frameSeconds / one.bulletSeconds,
                 two.frameSeconds / two.bulletSeconds, four.frameSeconds / four.bulletSeconds);
-    std::printf("stress: allocations per settled frame %.2f (1x), %.2f (2x), %.2f (4x)\n", one.allocations,
-                two.allocations, four.allocations);
+    std::printf("stress: allocations per settled frame %.3f (1x), %.3f (2x), %.3f (4x); %.0f, %.0f, %.0f in %d frames\n",
+                one.allocations, two.allocations, four.allocations, one.allocations * kMeasuredFrames,
+                two.allocations * kMeasuredFrames, four.allocations * kMeasuredFrames, kMeasuredFrames);
     std::printf("stress: cost of 2x enemies %.2fx, of 4x enemies %.2fx the cost of 1x\n",
                 two.frameSeconds / one.frameSeconds, four.frameSeconds / one.frameSeconds);
   }

@@ -2,6 +2,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/data/Resources.h"
 #include "engine/physics/BulletAllocator.h"
 #include "engine/physics/CharacterJoint.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 #include <ctime>
 #include <cmath>
 
@@ -940,23 +940,6 @@ namespace {
 // ahead, in stages: the state itself, then what it points at, then what that points at, so a visit
 // seldom waits on memory.
 constexpr size_t kAhead = 4;  // items between two stages
-
-// One prefetch per cache line of the first `Bytes`. On x86 it is written out, since GCC's dead-code
-// pass drops runs of several __builtin_prefetch whose results nothing reads.
-inline void PrefetchLine(const char* at) {
-#if defined(__x86_64__)
-  asm volatile("prefetcht0 (%0)" : : "r"(at));
-#else
-  __builtin_prefetch(at);
-#endif
-}
-template <size_t Bytes>
-void Prefetch(const void* p) {
-  const char* at = static_cast<const char*>(p);
-  [at]<size_t... Line>(std::index_sequence<Line...>) {
-    (PrefetchLine(at + 64 * Line), ...);
-  }(std::make_index_sequence<(std::min<size_t>(Bytes, 768) + 63) / 64>{});
-}
 
 void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) Prefetch<sizeof(BodyState)>(list[i + 3 * kAhead]);

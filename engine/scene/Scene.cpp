@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/data/TypeRegistry.h"
 
 #include <algorithm>
@@ -82,6 +83,15 @@ SceneObject* Scene::Find(std::string_view path) const {
 }
 
 // isActiveAndEnabled, inline: the phases ask it of every component several times a frame.
+// A phase loop reads a component's flags, then its object's: both are asked for a few entries ahead.
+void Scene::AheadOfComponents(size_t i, size_t count, uint8_t phase) const {
+  constexpr size_t kAhead = 4;
+  if (i + 2 * kAhead < count && !(idle_[i + 2 * kAhead] & phase))
+    if (const Component* c = components_[i + 2 * kAhead]) Prefetch<sizeof(Component)>(c);
+  if (i + kAhead < count && !(idle_[i + kAhead] & phase))
+    if (const Component* c = components_[i + kAhead]) PrefetchLine(&c->object_->activeInHierarchy_);
+}
+
 bool Scene::Runs(const Component& c) {
   return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
 }
@@ -89,6 +99,7 @@ bool Scene::Runs(const Component& c) {
 void Scene::Register(Component& component) {
   component.serial_ = nextComponentSerial_++;
   components_.push_back(&component);
+  idle_.push_back(component.idlePhases_);
   if (!running_ || !component.object().activeInHierarchy()) return;
   if (batchDepth_ > 0)
     pendingWakes_.emplace_back(&component);
@@ -189,8 +200,12 @@ void Scene::RunPendingStarts() {
 void Scene::FixedStep() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
+    AheadOfComponents(i, count, Component::kIdlePhysicsUpdate);
+    if (idle_[i] & Component::kIdlePhysicsUpdate) continue;
     Component* c = components_[i];
-    if (c && !(c->idlePhases_ & Component::kIdlePhysicsUpdate) && Runs(*c)) RunLogged([&] { c->PhysicsUpdate(); });
+    if (!c || !Runs(*c)) continue;
+    RunLogged([&] { c->PhysicsUpdate(); });
+    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
   }
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
@@ -199,8 +214,12 @@ void Scene::Update() {
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->BeforeUpdate(); });
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
+    AheadOfComponents(i, count, Component::kIdleUpdate);
+    if (idle_[i] & Component::kIdleUpdate) continue;
     Component* c = components_[i];
-    if (c && !(c->idlePhases_ & Component::kIdleUpdate) && Runs(*c)) RunLogged([&] { c->Update(); });
+    if (!c || !Runs(*c)) continue;
+    RunLogged([&] { c->Update(); });
+    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
   }
 }
 
@@ -212,8 +231,12 @@ void Scene::ResumeRoutines() {
 void Scene::LateUpdate() {
   size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
+    AheadOfComponents(i, count, Component::kIdleLateUpdate);
+    if (idle_[i] & Component::kIdleLateUpdate) continue;
     Component* c = components_[i];
-    if (c && !(c->idlePhases_ & Component::kIdleLateUpdate) && Runs(*c)) RunLogged([&] { c->LateUpdate(); });
+    if (!c || !Runs(*c)) continue;
+    RunLogged([&] { c->LateUpdate(); });
+    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
   }
 }
 
@@ -327,7 +350,14 @@ void Scene::FlushDestroyed() {
   destroyedObjects_.clear();
   for (auto& ref : objects)
     if (SceneObject* o = ref.get()) DestroyObjectNow(*o);
-  components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    if (!components_[i]) continue;
+    components_[kept] = components_[i];
+    idle_[kept++] = idle_[i];
+  }
+  components_.resize(kept);
+  idle_.resize(kept);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "engine/scene/RoutineScheduler.h"
 #include "engine/scene/SceneObject.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +130,7 @@ class Scene {
 
   void Register(Component& component);
   static bool Runs(const Component& component);
+  void AheadOfComponents(size_t i, size_t count, uint8_t phase) const;
   void OnActivated(SceneObject& object);
   void OnDeactivated(SceneObject& object);
   void ActivateComponent(Component& component);
@@ -156,6 +158,9 @@ class Scene {
   RoutineScheduler routines_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;
+  // The phases each entry's type leaves alone, as learned when they ran: the loops skip those
+  // entries without reading the component, which for a crowd is seldom in the cache.
+  std::vector<uint8_t> idle_;
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<SceneObject>> destroyedObjects_;
