@@ -37,6 +37,8 @@ engine::Vector2 Flat(engine::Vector3 p) { return {p.x, p.z}; }
 constexpr float kSwitchMargin = 1.5f;
 // Game seconds before an enemy given up is tried again.
 constexpr double kRetrySeconds = 10;
+// Metres the bot keeps from enemies it has given up while none other is left.
+constexpr float kBackOff = 8;
 // Metres beside an enemy rider's saddle the bot rides for: where its hammer reaches the rider and
 // the lance does not reach it.
 constexpr float kFlank = 1.6f;
@@ -82,18 +84,22 @@ EnemyBase* CombatBot::ChooseTarget(engine::Vector2 me) {
   auto distance = [&](const EnemyBase& e) { return (Flat(EnemyPosition(e)) - me).magnitude(); };
 
   EnemyBase* nearest = nullptr;
-  for (int pass = 0; pass < 2 && !nearest; ++pass) {
-    float best = std::numeric_limits<float>::max();
-    for (const auto& enemy : manager->Enemies()) {
-      if (!enemy || enemy->IsDead() || isDropped(enemy.get())) continue;
-      const float d = distance(*enemy);
-      if (d < best) {
-        best = d;
-        nearest = enemy.get();
-      }
+  float best = std::numeric_limits<float>::max();
+  for (const auto& enemy : manager->Enemies()) {
+    if (!enemy || enemy->IsDead() || isDropped(enemy.get())) continue;
+    const float d = distance(*enemy);
+    if (d < best) {
+      best = d;
+      nearest = enemy.get();
     }
-    // Every one left was given up: try them all again rather than stand still.
-    if (!nearest) dropped.clear();
+  }
+  // Only riders come back on their own: with one of them among those given up, go at them again.
+  const bool riderDropped = std::any_of(dropped.begin(), dropped.end(), [&](const Dropped& d) {
+    return std::any_of(lances.begin(), lances.end(), [&](const Lance& l) { return l.rider.get() == d.enemy.get(); });
+  });
+  if (!nearest && riderDropped) {
+    dropped.clear();
+    return ChooseTarget(me);
   }
   if (!nearest) return nullptr;
   EnemyBase* current = target.get();
@@ -197,7 +203,15 @@ void CombatBot::LateUpdate() {
 
   EnemyBase* enemy = ChooseTarget(me);
   if (!enemy) {
-    stick->SetValues(0, 0);
+    // Only soldiers given up are left: ride off a little, so that one pinned under the horse or
+    // knocked flat gets up and comes on, and try it again when its time is up.
+    engine::Vector2 away;
+    for (const Dropped& d : dropped) {
+      const engine::Vector2 from = me - Flat(EnemyPosition(*d.enemy));
+      if (from.magnitude() < kBackOff) away = away + from.normalized() * (kBackOff - from.magnitude());
+    }
+    const engine::Vector2 direction = away.magnitude() > 1e-3f ? away.normalized() : engine::Vector2{};
+    stick->SetValues(direction.x, direction.y);
     return;
   }
   const float distance = (Flat(EnemyPosition(*enemy)) - me).magnitude();

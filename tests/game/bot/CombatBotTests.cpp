@@ -178,6 +178,32 @@ TEST(CombatBotGivingUp, DropsAnEnemyCircledWithoutABlowUnlessBlowsKeepLanding) {
   }
 }
 
+TEST(CombatBotGivingUp, WithOnlyEnemiesGivenUpLeftRidesOffFromThemAndComesBackLater) {
+  Arena arena{true};
+  arena.bot.circleDistance = 6;
+  arena.bot.giveUpSeconds = 1;
+  arena.AddSoldier({3, 0, 4});
+  arena.Run(2);
+  // Straight away from it, instead of circling on over it.
+  EXPECT_NEAR(arena.Stick().x, -0.6f, 1e-4f);
+  EXPECT_NEAR(arena.Stick().y, -0.8f, 1e-4f);
+  // Given up for ten seconds, then tried again: circling round it once more.
+  arena.Run(10);
+  EXPECT_NEAR(arena.Stick().magnitude(), 1, 1e-4f);
+  EXPECT_LT(engine::Vector2::Dot(arena.Stick(), {-0.6f, -0.8f}), 0.999f);
+}
+
+TEST(CombatBotGivingUp, ARiderGivenUpIsGoneAtAgainAtOnceWhenNothingElseIsLeft) {
+  Arena arena{true};
+  arena.bot.circleDistance = 3;
+  arena.bot.giveUpSeconds = 1;
+  // Beside it, clear of its lance: the bot circles there and lands nothing.
+  arena.AddRider({2, 0, 0}, {0, 1});
+  arena.Run(2);
+  EXPECT_NEAR(arena.Stick().magnitude(), 1, 1e-4f);
+  EXPECT_LT(engine::Vector2::Dot(arena.Stick(), {-1, 0}), 0.999f) << "rode off";
+}
+
 TEST(CombatBotAgainstALance, RidesOutOfTheLanceLaneAndRoundToTheRidersFlank) {
   struct Case {
     const char* name;
