@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,25 @@ struct FlatVertex {
 };
 
 // The graphics on active objects under `object`, itself first, in hierarchy order (the drawing order).
+/// The font's glyphs drawn into one bitmap; no OpenGL needed, so it can be made on any thread.
+struct BakedFont {
+  std::filesystem::path file;
+  std::vector<unsigned char> atlas;
+  std::array<stbtt_bakedchar, 96> glyphs{};
+  bool ok = false;
+};
+
+BakedFont BakeFont(const std::filesystem::path& file) {
+  BakedFont baked;
+  baked.file = file;
+  if (auto font = ReadFileBytes(file)) {
+    baked.atlas.resize(static_cast<size_t>(kAtlasSize) * kAtlasSize);
+    baked.ok = stbtt_BakeFontBitmap(font->data(), 0, kBakedPixelHeight, baked.atlas.data(), kAtlasSize, kAtlasSize,
+                                    32, 96, baked.glyphs.data()) > 0;
+  }
+  return baked;
+}
+
 void CollectGraphics(const SceneObject& object, std::vector<Graphic*>& out) {
   if (!object.activeInHierarchy()) return;
   for (const auto& c : object.components())
@@ -80,7 +100,9 @@ struct CanvasRenderer::State {
   // Uniform locations, looked up once when the program is linked.
   GLint flatMode = -1, flatScreen = -1, flatPicture = -1;
   GLuint flatVao = 0, flatVbo = 0;
-  // Font atlas for interface text.
+  // Font atlas for interface text. It is baked on a thread of its own while the rest of the first
+  // frame is made, and taken when the first canvas is drawn.
+  std::future<BakedFont> fontBaking;
   GLuint fontTexture = 0;
   std::array<stbtt_bakedchar, 96> glyphs{};
   bool hasFont = false;
@@ -149,6 +171,23 @@ struct CanvasRenderer::State {
     }
     vertices.clear();
     batches.clear();
+  }
+
+  void TakeFont() {
+    if (!fontBaking.valid()) return;
+    const BakedFont baked = fontBaking.get();
+    if (!baked.ok) {
+      Log::Warning(fmt::format("Font {} cannot be read; interface text is not drawn", baked.file.string()));
+      return;
+    }
+    glyphs = baked.glyphs;
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, baked.atlas.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    hasFont = true;
   }
 
   void AddGraphic(Graphic& graphic) {
@@ -242,23 +281,7 @@ std::unique_ptr<CanvasRenderer> CanvasRenderer::Create(const std::filesystem::pa
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(6 * sizeof(float)));
   glBindVertexArray(0);
 
-  const std::filesystem::path fontFile = resourceRoot / kFontPath;
-  auto font = ReadFileBytes(fontFile);
-  if (font) {
-    std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasSize) * kAtlasSize);
-    if (stbtt_BakeFontBitmap(font->data(), 0, kBakedPixelHeight, atlas.data(), kAtlasSize, kAtlasSize, 32, 96,
-                             state->glyphs.data()) > 0) {
-      glGenTextures(1, &state->fontTexture);
-      glBindTexture(GL_TEXTURE_2D, state->fontTexture);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      state->hasFont = true;
-    }
-  }
-  if (!state->hasFont)
-    Log::Warning(fmt::format("Font {} cannot be read; interface text is not drawn", fontFile.string()));
+  state->fontBaking = std::async(std::launch::async, BakeFont, resourceRoot / kFontPath);
   return std::unique_ptr<CanvasRenderer>(new CanvasRenderer(std::move(state)));
 }
 
@@ -267,6 +290,7 @@ CanvasRenderer::~CanvasRenderer() = default;
 
 void CanvasRenderer::Draw(Scene& scene, int width, int height) {
   State& s = *state_;
+  s.TakeFont();
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
