@@ -4,15 +4,20 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 class Camera;
 
 /// Keeps a target group in frame: the camera keeps its own viewing direction and moves, smoothly,
-/// so that a focus (the player) sits at a fixed height on the screen and every member's sphere is
-/// inside the view, but never so far back that the focus looks smaller than a set share of the
-/// screen's height. A camera that is the child of a rig object is moved through that parent, so
-/// its own local offset (a shake) stays on top of the framing.
+/// so that a focus (the player) sits at its place on the screen and every member's sphere is inside
+/// the view, but never so far back that the focus looks smaller than a set share of the screen's
+/// height. The focus may slide a little from its place to bring others into view; when not all
+/// fit, the members nearest the focus are kept. The glide never lets the focus leave its area nor
+/// shrink below its share, however fast it moves. A camera that is the child of a rig object is
+/// moved through that parent, so its own local offset (a shake) stays on top of the framing.
 class CameraRig : public Component {
   NG_OBJECT(CameraRig, Component)
   template <class V>
@@ -27,6 +32,7 @@ class CameraRig : public Component {
     v("focusScreenHeight", focusScreenHeight);
     v("focusSize", focusSize);
     v("minimumFocusShare", minimumFocusShare);
+    v("focusSlack", focusSlack);
   }
 
   Ref<TargetGroup> targetGroup;
@@ -47,6 +53,9 @@ class CameraRig : public Component {
   /// The focus is never drawn smaller than this share of the screen's height (with a focus size);
   /// members that do not fit then leave the view.
   float minimumFocusShare = 0.1f;
+  /// How far the focus may slide from its place, in shares of the screen's width (x) and height
+  /// (y) each way, to bring others into view. Zero holds it in place.
+  Vector2 focusSlack;
 
   /// Where the camera should be to frame the group now; false when the group is empty.
   bool DesiredPosition(Vector3& position) const;
@@ -60,8 +69,15 @@ class CameraRig : public Component {
   Camera* ResolveCamera() const;
   /// The transform that carries the camera: its parent when it has one.
   static Transform& Carrier(Camera& camera);
+  /// Moves a camera position the least so that the focus is inside its area and no farther than
+  /// its share allows.
+  Vector3 HoldFocus(const Camera& camera, Vector3 position) const;
+  /// Depth beyond which the focus looks smaller than its share (infinite without one).
+  float FarthestDepth(const Camera& camera) const;
 
   // RUN TIME STATE
+  /// Members by distance from the focus, kept to sort without allocating.
+  mutable std::vector<std::pair<float, const TargetGroup::Member*>> order_;
   Vector3 velocity_;
   Vector3 current_;
   bool hasCurrent_ = false;

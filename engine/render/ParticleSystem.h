@@ -31,13 +31,14 @@ class ParticleSystem : public Renderer {
     v("spin", spin);
     v("colors", colors);
     v("space", space);
+    v("screenTop", screenTop);
     v("deactivateWhenDone", deactivateWhenDone);
   }
 
   enum class Space {
     /// Pieces fly in the world from the object's position.
     World = 0,
-    /// Pieces rain over the whole view in front of the camera and are drawn over the interface.
+    /// Pieces rain over the whole view in front of the camera, in front of the world and behind the interface.
     Screen = 1,
   };
 
@@ -72,6 +73,9 @@ class ParticleSystem : public Renderer {
   /// Each piece takes one of these (the material's colour when empty).
   std::vector<Color> colors;
   Space space = Space::World;
+  /// Screen pieces: the share of the screen's height at the top (the interface's top bar) that
+  /// they stay hidden in and fade in under, so they seem to fall from behind the bar.
+  float screenTop = 0;
   bool deactivateWhenDone = true;
 
   /// Throws a new burst (running on enabling).

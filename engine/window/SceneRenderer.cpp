@@ -41,8 +41,9 @@ WorldRenderer& SceneRenderer::world() { return *state_->world; }
 void SceneRenderer::Draw(Engine& engine, int width, int height) {
   State& s = *state_;
   s.world->Draw(engine, width, height);
-  if (s.canvas) s.canvas->Draw(engine.scene(), width, height);
+  // Confetti falls in front of the world but behind the interface, so the top bar stays readable.
   s.world->DrawOverlay(engine, width, height);
+  if (s.canvas) s.canvas->Draw(engine.scene(), width, height);
   glBindVertexArray(0);
 }
 

@@ -9,8 +9,8 @@ class Engine;
 class Scene;
 class WorldRenderer;
 
-/// Draws a scene with OpenGL 3.3: the world (see WorldRenderer), then every canvas on top
-/// (rectangles, sprites, text), then what belongs over the interface. Needs a current OpenGL context.
+/// Draws a scene with OpenGL 3.3: the world (see WorldRenderer) and its screen-space particles,
+/// then every canvas on top (rectangles, sprites, text). Needs a current OpenGL context.
 class SceneRenderer {
  public:
   /// Null (with an error line) when the context lacks what the renderer needs.

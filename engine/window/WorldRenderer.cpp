@@ -317,7 +317,7 @@ struct WorldRenderer::State {
   GLuint ribbonVao = 0, ribbonBuffer = 0;
   size_t ribbonCapacity = 0;
   std::array<Mesh, kMeshKinds> meshes;
-  // Per mesh kind: solid instances, see-through ones (after the solids), and those over the interface.
+  // Per mesh kind: solid instances, see-through ones (after the solids), and the screen-space ones.
   std::array<std::vector<Instance>, kMeshKinds> solid, ground, blended, overlay;
   std::vector<Instance> all;
   std::vector<RibbonVertex> ribbons;
@@ -464,6 +464,9 @@ struct WorldRenderer::State {
       color.a *= std::min(1.0f, (1 - t) * 5);
       Vector3 at = p.position;
       if (screen) {
+        // Hidden under the top bar, fading in over a twentieth of the screen below it.
+        if (burst.screenTop > 0) color.a *= Clamp01(((1 - p.position.y) * 0.5f - burst.screenTop) * 20);
+        if (color.a <= 0) continue;
         // Camera-relative: x and y span the view at a depth of a few units.
         const float depth = 4 + p.position.z * 2;
         at = ct.position() + ct.rotation() * Vector3{p.position.x * tanH * depth, p.position.y * tanV * depth, depth};

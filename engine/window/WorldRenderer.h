@@ -20,7 +20,7 @@ class WorldRenderer {
 
   /// Draws the world into the current framebuffer (through the multisampled one when it exists).
   void Draw(Engine& engine, int width, int height);
-  /// Draws what belongs over the interface (screen-space particles such as confetti).
+  /// Draws the screen-space particles (confetti) over the world, before the interface is drawn.
   void DrawOverlay(Engine& engine, int width, int height);
 
   /// Samples per pixel (4 unless set; 1 draws without smoothing, for slow software drawing).

@@ -11,6 +11,8 @@ SOLDIER_SHADOW = 0.55
 HORSE_SHADOW = 1.15
 HORSE_PARTS = ["Chest", "Hip", "Head", "FrontFoot", "BackFoot"]
 PROP_MATERIALS = {"Fence": "Materials/Wood", "Rock": "Materials/Stone", "Crate": "Materials/Wood"}
+# A soldier's trunk: its legs touch the ground at every step, its trunk only when knocked down.
+IMPACT_BONES = ("Hips", "Spine")
 # Wide enough that its edge never shows: the fog swallows it first.
 GROUND_SIZE = 400.0
 
@@ -71,6 +73,11 @@ def _dress_mounted(node, path):
          "model": f"Models/{'' if hammer else 'Unarmed'}{'BossRider' if boss else 'Rider'}", "headingFrom": 1,
          "headingTo": 2,
          "scale": scale})
+    body = _child(rider, "Body")
+    if body and _component(body, "RigidBody"):
+        # A rider thrown from the saddle lands in a puff of dust.
+        body["components"].append({"type": "GroundImpact", "effect": "ImpactDust", "minimumSpeed": 5.0,
+                                   "cooldown": 0.4})
     if fighter:
         fighter["skinnedMeshRenderer"] = f"{path}/Rider#SkinnedMeshRenderer"
         fighter["deadMaterial"] = "Materials/Fallen"
@@ -84,6 +91,9 @@ def _dress_mounted(node, path):
             {"type": "TrailRenderer", "material": "Materials/Trail", "duration": 0.22, "width": 0.7,
              "minimumSpeed": 5.0},
         ]
+        # Its head is a trigger volume, so the weapon itself never feels the lawn: this does.
+        hammer["components"].append({"type": "GroundImpact", "effect": "ImpactDust", "minimumSpeed": 6.0,
+                                     "cooldown": 0.25, "fromTriggers": True})
         weapon = _component(hammer, "MeleeWeapon_Hammer")
         if weapon:
             weapon["hitRagdollEffectPrefab"] = "Prefabs/Effects/HitBurst"
@@ -109,11 +119,20 @@ def _dress_soldier(node, path):
         fighter["deadMaterial"] = "Materials/Fallen"
 
 
+def _dust_on_landing(node):
+    """A knocked soldier thuds down in a puff of dust where its trunk hits the ground."""
+    for part, _ in _walk(node, ""):
+        if part["name"] in IMPACT_BONES and _component(part, "RigidBody"):
+            part["components"].append({"type": "GroundImpact", "effect": "ImpactDust", "minimumSpeed": 5.0,
+                                       "cooldown": 0.4})
+
+
 def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
         return
-    rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSize": 3.0, "minimumFocusShare": 0.13,
+    rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSlack": [0.16, 0.08], "focusSize": 3.0,
+                "minimumFocusShare": 0.13,
                 "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25})
 
 
@@ -129,6 +148,7 @@ def dress_level(data):
                 player_body = f"{path}/Rider/Body#Transform"
         elif _component(node, "Enemy_Zako"):
             _dress_soldier(node, path)
+            _dust_on_landing(node)
         if node["name"] == "Ground":
             for c in node["components"]:
                 if c["type"] == "MeshRenderer":

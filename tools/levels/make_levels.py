@@ -136,7 +136,22 @@ HORSE_PARTS = [  # name, goal type, offset from the horse's centre, radius, mass
 # Seconds between hops.
 JUMP_INTERVAL = 0.5
 HORSE_LAYER_MASK = 1 << 9  # "HorsePhysics"
-HORSE_GAINS = gains(6000, 0, 600)
+# Gains per kilogram of a horse part: every part, a 4 kg foot as much as the 30 kg chest, answers its
+# goal with the same swiftness and damping. One set of gains for all would leave the light parts with
+# a damping term that overshoots by more each physics step, until they fly off.
+HORSE_GAINS_PER_KG = (200.0, 0.0, 20.0)
+
+
+# The horse's bulk, held at the chest so the pulls of the rider and the crowd cannot stretch it apart;
+# the feet stay loose to kick.
+HORSE_TIED_TO_CHEST = ("Hip", "Head")
+
+
+def horse_gains(mass):
+    p, i, d = HORSE_GAINS_PER_KG
+    return gains(p * mass, i * mass, d * mass)
+
+
 # Heavy enough that the crowd jostling the saddle does not knock the rider, and with it the
 # hammer's grip, about.
 RIDER_MASS = 40
@@ -149,10 +164,10 @@ RIDER_GAINS = gains(6000, 0, 600)
 # the shoulders' sit a little low, as an arm pulled up from the shoulder swings up to hang from the pull.
 # All together the strings stay about as stiff as the hips' alone, which a blow has to beat.
 SOLDIER_STRINGS = [
-    ("Hips", "HipCenter", gains(2500, 0, 250), 0.08),
-    ("Hips/Spine/Head", "Head", gains(1200, 0, 120), 0.08),
-    ("Hips/Spine/LeftUpperArm", "LeftShoulder", gains(250, 0, 25), -0.04),
-    ("Hips/Spine/RightUpperArm", "RightShoulder", gains(250, 0, 25), -0.04),
+    ("Hips", "HipCenter", gains(1500, 0, 150), 0.12),
+    ("Hips/Spine/Head", "Head", gains(800, 0, 80), 0.12),
+    ("Hips/Spine/LeftUpperArm", "LeftShoulder", gains(150, 0, 15), -0.02),
+    ("Hips/Spine/RightUpperArm", "RightShoulder", gains(150, 0, 15), -0.02),
 ]
 
 
@@ -268,6 +283,7 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
     goals = horse_goals + [rider_goal]
 
     horse_parts = []
+    chest = HORSE_PARTS[0][2]
     for name, kind, (ox, oy, oz), radius, mass in HORSE_PARTS:
         children = []
         if name == "Chest":
@@ -277,13 +293,23 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
             # own parts apart.
             children = [obj("Barrel", [{"type": "BoxCollider", "size": [1.3, 1.0, 2.6], "center": [0, 0.05, -0.55],
                                         "excludeLayers": HORSE_LAYER_MASK}], layer="HorsePhysics")]
-        horse_parts.append(obj(name, [
+        components = [
             body(mass, gravity=False, angular_drag=2.0, constraints=112),
             {"type": "SphereCollider", "radius": radius},
-            {"type": "PidControlTarget", "pidGains": HORSE_GAINS, "goal": f"{goal_path}/{prefix}Horse{name}#PidGoal",
+            {"type": "PidControlTarget", "pidGains": horse_gains(mass), "goal": f"{goal_path}/{prefix}Horse{name}#PidGoal",
              "controlTargetType": TYPES[kind]},
             mesh("Sphere", (2 * radius, 2 * radius, 2 * radius), "Materials/Horse"),
-        ], children, position=(x + ox, oy, z + oz), layer="HorsePhysics"))
+        ]
+        if name in HORSE_TIED_TO_CHEST:
+            # Tied by a ball joint at the chest's centre, the part keeps its distance and height from the
+            # chest and swings round it as the mount turns: it turns about the upright only.
+            components[0]["constraints"] = 80
+            components.append({"type": "ConfigurableJoint", "connectedBody": f"{fighter_path}/Horse/Chest#RigidBody",
+                               "anchor": [chest[0] - ox, chest[1] - oy, chest[2] - oz], "axis": [1.0, 0.0, 0.0],
+                               "secondaryAxis": [0.0, 1.0, 0.0], "xMotion": 0, "yMotion": 0, "zMotion": 0,
+                               "angularXMotion": 2, "angularYMotion": 2, "angularZMotion": 2,
+                               "projectionMode": 1, "projectionDistance": 0.05})
+        horse_parts.append(obj(name, components, children, position=(x + ox, oy, z + oz), layer="HorsePhysics"))
     horse = obj("Horse", [], horse_parts, layer="HorsePhysics")
 
     rider_body = obj("Body", [
@@ -480,9 +506,9 @@ def level(root, path, soldiers, riders=(), props=()):
         e_goals, e_parts, e = mounted_fighter(f"{root}/Enemies", prefix, (x, z), "Enemy", "Materials/EnemyRider",
                                               kind)
         # Its goals live with the others, before every fighter.
-        goals.extend(e_goals)
         e_path = f"{root}/Enemies/{prefix}"
         fix = lambda s: s.replace(f"{root}/Enemies/Goals/", f"{root}/Goals/")
+        goals.extend(json.loads(fix(json.dumps(e_goals))))
         e = {k2: ([fix(v) for v in vs] if isinstance(vs, list) else fix(vs)) for k2, vs in e.items()}
         e_parts = json.loads(fix(json.dumps(e_parts)))
         enemies.append(obj(prefix, [

@@ -249,9 +249,10 @@ EFFECTS = {
     # A hop landing: dust kicked up under the hooves.
     "HoofDust": burst("Puff", count=7, shape=SHAPES["Sphere"], lifetime=[0.3, 0.5], speed=[0.8, 1.8],
                       spread=80.0, gravity=-0.3, drag=3.0, startSize=0.22, endSize=0.5),
-    # Level complete: confetti raining over the whole screen, on top of the overlay.
+    # Level complete: confetti raining over the whole screen, from behind the top bar.
     "ConfettiEffect": burst("Confetti", count=110, shape=SHAPES["Box"], lifetime=[2.6, 3.6], speed=[0.45, 0.8],
                             gravity=0.0, drag=0.0, startSize=0.16, endSize=0.14, spin=400.0, space=1,
+                            screenTop=0.11,
                             colors=[[1.0, 0.3, 0.35, 1.0], [1.0, 0.8, 0.1, 1.0], [0.3, 0.85, 0.4, 1.0],
                                     [0.25, 0.6, 1.0, 1.0], [0.85, 0.4, 1.0, 1.0], [1.0, 1.0, 1.0, 1.0]]),
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 using engine::Vector3;
 using testing_support::TestEngine;
 
@@ -113,6 +118,91 @@ TEST(CameraRig, NeverDrawsTheFocusSmallerThanItsShareOfTheScreenEvenIfOthersLeav
   const Vector3 head = s.camera->WorldToScreenPoint(player.position() + s.camera->transform().rotation() * Vector3{0, 3, 0});
   EXPECT_GE((head.y - foot.y) / s.camera->pixelHeight(), 0.1f - 1e-3f);
   EXPECT_FALSE(s.InView({60, 0, 80}, 1));
+}
+
+// The levels' framing: the rider low in the middle, free to slide a little, never below 0.13 of the height.
+void FrameLikeTheLevels(engine::CameraRig& rig, engine::Transform& player) {
+  rig.focus = &player;
+  rig.focusScreenHeight = 0.3f;
+  rig.focusSlack = {0.16f, 0.08f};
+  rig.focusSize = 3;
+  rig.minimumFocusShare = 0.13f;
+  rig.margin = 0.1f;
+  rig.minimumDistance = 10;
+  rig.smoothTime = 0.25f;
+}
+
+TEST(CameraRig, HoldsTheRiderInTheLowerMiddleAndNeverSmallWhereverTheOthersAreAndHoweverFastItRides) {
+  struct Case {
+    const char* name;
+    std::vector<Vector3> enemies;
+    Vector3 velocity;   // the rider's, units per second
+    bool allInView;     // everyone fits with the rider that big
+    bool nearestInView;
+  };
+  const Case cases[] = {
+      {"enemies close around", {{4, 1, 6}, {-3, 1, 3}, {2, 1, -2}}, {}, true, true},
+      {"an enemy just behind", {{0, 1, -4}}, {}, true, true},
+      {"an enemy off to the side", {{5, 1, 2}}, {}, true, true},
+      {"many enemies far apart", {{-28, 1, 25}, {30, 1, 18}, {-25, 1, -20}, {26, 1, -28}, {5, 1, 4}}, {}, false, true},
+      {"the last enemy far away", {{45, 1, 60}}, {}, false, false},
+      {"a gallop across the screen", {{-6, 1, 8}}, {14, 0, 0}, false, false},
+      {"a gallop towards the crowd", {{-4, 1, 30}, {5, 1, 34}, {0, 1, 40}}, {0, 0, 12}, false, false},
+  };
+  struct Shape {
+    const char* name;
+    float aspect;
+  };
+  for (Shape shape : {Shape{"9:21", 9.0f / 21}, Shape{"9:16", 9.0f / 16}, Shape{"4:3", 4.0f / 3}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + shape.name);
+      RigScene s;
+      s.camera->SetAspect(shape.aspect);
+      s.camera->transform().SetRotation(engine::Quaternion::Euler(50, 0, 0));
+      auto& player = s.AddMember({0, 2, 0}, 2.5f);
+      for (Vector3 e : c.enemies) s.AddMember(e, 1.5f);
+      FrameLikeTheLevels(*s.rig, player);
+      const float w = static_cast<float>(s.camera->pixelWidth()), h = static_cast<float>(s.camera->pixelHeight());
+      float worstX = 0, worstY = 0, smallest = 1;
+      for (int frame = 0; frame < 180; ++frame) {
+        player.SetPosition(player.position() + c.velocity / 60.0f);
+        s.t.StepFrames(1);
+        const Vector3 foot = s.camera->WorldToScreenPoint(player.position());
+        const Vector3 head =
+            s.camera->WorldToScreenPoint(player.position() + s.camera->transform().rotation() * Vector3{0, 3, 0});
+        worstX = std::max(worstX, std::abs(foot.x / w - 0.5f));
+        worstY = std::max(worstY, std::abs(foot.y / h - 0.3f));
+        smallest = std::min(smallest, (head.y - foot.y) / h);
+      }
+      EXPECT_LE(worstX, 0.16f + 1e-3f);
+      EXPECT_LE(worstY, 0.08f + 1e-3f);
+      EXPECT_GE(smallest, 0.13f - 1e-3f);
+      if (c.allInView)
+        for (auto* m : s.members) EXPECT_TRUE(s.InView(m->position(), 1.5f)) << m->position().x << ", " << m->position().z;
+      if (c.nearestInView) {
+        auto nearest = std::min_element(s.members.begin() + 1, s.members.end(), [&](auto* a, auto* b) {
+          return Vector3::Distance(a->position(), player.position()) < Vector3::Distance(b->position(), player.position());
+        });
+        EXPECT_TRUE(s.InView((*nearest)->position(), 1.5f));
+      }
+    }
+  }
+}
+
+TEST(CameraRig, WhenTheLastEnemyIsOutOfReachTheViewLeansTowardsIt) {
+  RigScene s;
+  s.camera->transform().SetRotation(engine::Quaternion::Euler(50, 0, 0));
+  auto& player = s.AddMember({0, 2, 0}, 2.5f);
+  s.AddMember({45, 1, 60}, 1.5f);  // ahead and to the right, far beyond the view
+  FrameLikeTheLevels(*s.rig, player);
+  s.t.StepSeconds(3);
+  const Vector3 seen = s.camera->WorldToScreenPoint(player.position());
+  // The rider moves away from the enemy's side, within its area: more of the way there is shown.
+  const float x = seen.x / s.camera->pixelWidth(), y = seen.y / s.camera->pixelHeight();
+  EXPECT_LT(x, 0.45f);
+  EXPECT_GE(x, 0.5f - 0.16f - 1e-3f);
+  EXPECT_LT(y, 0.27f);
+  EXPECT_GE(y, 0.3f - 0.08f - 1e-3f);
 }
 
 TEST(CameraRig, MovesTheCamerasParentSoTheCamerasOwnOffsetRidesOnTop) {

@@ -70,9 +70,11 @@ TEST_P(SoldierPosture, LivingSoldiersWalkUpToTheRiderUprightAndFacingWhereTheyGo
   ASSERT_FALSE(soldiers.empty());
   for (const Soldier& s : soldiers) ASSERT_TRUE(s.spine && s.head) << s.fighter->object().name();
 
-  const float headAboveHips = soldiers[0].head->position().y - soldiers[0].hips->position().y;
+  // Their pose in the level file: standing straight, feet on the ground.
+  const float headHeight = soldiers[0].head->position().y;
+  const float headAboveHips = headHeight - soldiers[0].hips->position().y;
   std::vector<Vector3> before(soldiers.size());
-  float lowestHead = headAboveHips, worstTilt = 0, worstFacing = 0;
+  float lowestHead = headHeight, shortestNeck = headAboveHips, worstTilt = 0, worstFacing = 0;
   const int framesPerSecond = 60;
   for (int frame = 1; frame <= 6 * framesPerSecond; ++frame) {
     t.StepFrames(1);
@@ -81,7 +83,8 @@ TEST_P(SoldierPosture, LivingSoldiersWalkUpToTheRiderUprightAndFacingWhereTheyGo
     for (size_t i = 0; i < soldiers.size(); ++i) {
       const Soldier& s = soldiers[i];
       ASSERT_FALSE(s.fighter->IsDead()) << s.fighter->object().name();
-      lowestHead = std::min(lowestHead, s.head->position().y - s.hips->position().y);
+      lowestHead = std::min(lowestHead, s.head->position().y);
+      shortestNeck = std::min(shortestNeck, s.head->position().y - s.hips->position().y);
       worstTilt = std::max(worstTilt, Tilt(*s.spine));
       if (frame % framesPerSecond == 0) {
         const Vector3 walked = s.hips->position() - before[i];
@@ -91,7 +94,8 @@ TEST_P(SoldierPosture, LivingSoldiersWalkUpToTheRiderUprightAndFacingWhereTheyGo
       }
     }
   }
-  EXPECT_GT(lowestHead, 0.8f * headAboveHips);
+  EXPECT_GT(lowestHead, 0.9f * headHeight) << "shortest " << lowestHead;
+  EXPECT_GT(shortestNeck, 0.8f * headAboveHips);
   EXPECT_LT(worstTilt, 20.0f);
   EXPECT_LT(worstFacing, 45.0f);
 }
