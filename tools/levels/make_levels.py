@@ -4,7 +4,8 @@
 Run from anywhere after building (it runs build/dev/apps/newgame-author); the output is committed,
 and a test checks that a fresh run writes the same bytes. Each level is written out in full (no nested prefab
 entries) so that the order of objects is ours: the goals first, then the fighters that command them. The foot soldiers are copies of
-the humanoid ragdoll prefab (resources/Prefabs/Ragdoll.json) with the soldier's parts added.
+the humanoid ragdoll prefab (resources/Prefabs/Ragdoll.json) with the walker's overrides (resources/Prefabs/RagdollWalker.json)
+and the soldier's parts added.
 """
 import argparse
 import copy
@@ -371,7 +372,7 @@ def apply_overrides(node, overrides):
 
 
 def soldier(root, ragdoll_prefab, walker_prefab, name, at, armed):
-    """A foot soldier: the humanoid ragdoll with the soldier's PID body part, goal and fighter."""
+    """A foot soldier: the humanoid walker hung from its goals, and the fighter that steers them."""
     x, z = at
     ragdoll = copy.deepcopy(ragdoll_prefab["objects"][0])
     old_root = ragdoll["name"]

@@ -103,12 +103,14 @@ def soldier():
 
 
 def spear():
-    """Bone 0: the spear's body at the blade, which is its striking point; carried upright, the shaft
-    runs down from it past the soldier's hand."""
+    """Bone 0: the spear's body at the blade, which is its striking point. It is carried at the ready,
+    leaning forward, so it reads as a weapon from above as well as from behind; the shaft runs down and
+    back from the blade past the soldier's hand."""
+    ready = axis_angle((1, 0, 0), 35)
     return [
-        part(0, "Cylinder", (0.05, 1.65, 0.05), WOOD, center=(0, -0.62, 0)),
-        part(0, "Cylinder", (0.075, 0.06, 0.075), STEEL, center=(0, 0.2, 0)),
-        part(0, "Cone", (0.13, 0.34, 0.13), STEEL, center=(0, 0.38, 0)),
+        part(0, "Cylinder", (0.05, 1.65, 0.05), WOOD, rotation=ready, center=(0, -0.62, 0)),
+        part(0, "Cylinder", (0.075, 0.06, 0.075), STEEL, rotation=ready, center=(0, 0.2, 0)),
+        part(0, "Cone", (0.13, 0.34, 0.13), STEEL, rotation=ready, center=(0, 0.38, 0)),
     ]
 
 
