@@ -1,9 +1,13 @@
-// Drawing a crowded level in a real (offscreen) window at 540 x 960: the drawing's cost per frame
-// with the GPU work waited for, the whole windowed frame and the frame rate it allows, draw calls,
-// and the heap allocations the drawing of a settled frame makes.
+// Drawing a crowded level in a real (offscreen) window at 540 x 960: the whole windowed frame as the
+// game runs it and where its time goes (simulation, drawing, showing), the drawing alone with the
+// GPU's work waited for, the processor time all threads spend per frame (the software rasteriser's
+// too, so the figure holds on a busy machine), draw calls, the heap allocations of a settled frame,
+// and the start-up to the first drawn frame.
 //
-//   bench_draw_frame              the benchmark; SDL's offscreen driver is used unless a display is set
+//   bench_draw_frame                     the benchmark; SDL's offscreen driver unless a display is set
 //   bench_draw_frame --width W --height H
+//   bench_draw_frame --startup-runs N    start-ups measured, each in a fresh process (default 7)
+//   bench_draw_frame --sequential-startup   the same, each step waiting for the one before (for comparison)
 #include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
@@ -18,10 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,16 +55,37 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 int width = 540, height = 960;
+int startupRuns = 7;
+bool sequentialStartup = false;
 constexpr int kSettleFrames = 120;
 constexpr int kMeasuredFrames = 240;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// Processor time of every thread of the process, the driver's rasteriser threads included.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// Median and the fastest tenth of a set of samples.
+struct Spread {
+  double median = 0, fast = 0;
+};
+Spread SpreadOf(std::vector<double> samples) {
+  if (samples.empty()) return {};
+  std::sort(samples.begin(), samples.end());
+  return {samples[samples.size() / 2], samples[samples.size() / 10]};
+}
 
 fs::path ResourcesWithLevel(const std::string& level) {
   fs::path root = fs::temp_directory_path() / ("newgame-draw-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::copy(NEWGAME_RESOURCE_DIR, root, fs::copy_options::recursive);
   std::ofstream(root / "LevelTables" / "LevelTable.json")
-      << R"({"type": "LevelTable", "levelMetaDataList": [{"loadPath": ")" << level
-      << R"(", "guid": "5eed0000000000000000000000000002"}]})";
+        << R"({"type": "LevelTable", "levelMetaDataList": [{"loadPath": ")" << level
+        << R"(", "guid": "5eed0000000000000000000000000002"}]})";
   return root;
 }
 
@@ -67,13 +94,28 @@ std::string LevelFor(int crowd) {
   return fs::exists(fs::path(NEWGAME_RESOURCE_DIR) / (level + ".json")) ? level : "Levels/Combat3";
 }
 
+engine::EngineConfig ConfigFor(const fs::path& resources, const engine::Window& window) {
+  engine::EngineConfig config;
+  config.resourceRoot = resources;
+  config.dataDir = resources / "data";
+  config.seed = 1;
+  config.headless = false;
+  config.autoplay = true;
+  config.screenWidth = window.width();
+  config.screenHeight = window.height();
+  return config;
+}
+
 struct Measured {
-  double drawSeconds = 0;   // per frame, drawing with the GPU's work finished (median)
-  double fastDrawSeconds = 0;  // the tenth fastest share of frames: what the drawing costs when the machine is free
-  double frameSeconds = 0;  // per frame, the whole windowed frame (median)
-  double worldSeconds = 0;  // per frame, the world's part of the drawing alone (median)
+  // The whole frame as the game runs it (drawn and shown once, nothing waited for), per frame.
+  Spread frame, simulation, drawing, present;
+  double frameCpu = 0;  // processor time of all threads per whole frame (median)
+  // The drawing alone, the GPU's work waited for.
+  Spread drawWaited;
+  double drawCpu = 0;  // processor time of all threads per drawing (median)
+  double worldSeconds = 0;  // the world's part of the drawing alone (median)
   double drawAllocations = 0;
-  double worldAllocations = 0;  // the world's part of the drawing alone
+  double worldAllocations = 0;
   double frameAllocations = 0;
   int drawCalls = 0;
   int instances = 0;
@@ -87,61 +129,69 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
     if (window) {
       auto renderer = engine::SceneRenderer::Create(resources);
       if (renderer) renderer->world().SetSamples(samples);
-      engine::EngineConfig config;
-      config.resourceRoot = resources;
-      config.dataDir = resources / "data";
-      config.seed = 1;
-      config.headless = false;
-      config.autoplay = true;
-      config.screenWidth = window->width();
-      config.screenHeight = window->height();
-      engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
-      std::vector<double> drawTimes, frameTimes, worldTimes;
-      drawTimes.reserve(kMeasuredFrames);
-      frameTimes.reserve(kMeasuredFrames);
+      engine::Engine engine(ConfigFor(resources, *window), std::make_unique<engine::SimulatedClock>());
+      enum class Phase { Settling, WholeFrames, DrawingAlone } phase = Phase::Settling;
+      std::vector<double> frames, simulations, drawings, presents, frameCpu, waited, drawCpu, worlds;
+      Clock::time_point frameStart;
       long long drawAllocations = 0, worldAllocations = 0;
-      bool measuring = false;
       engine.onDraw = [&](engine::Engine& e) {
-        const long long before = allocations.load();
-        const auto start = Clock::now();
-        renderer->Draw(e, window->width(), window->height());
-        renderer->Finish();
-        if (measuring) {
-          drawTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-          drawAllocations += allocations.load() - before;
-          // The world once more on its own, counted apart from the interface drawn over it.
-          const long long worldBefore = allocations.load();
-          const auto worldStart = Clock::now();
-          renderer->world().Draw(e, window->width(), window->height());
-          renderer->world().DrawOverlay(e, window->width(), window->height());
-          worldAllocations += allocations.load() - worldBefore;
-          renderer->Finish();
-          worldTimes.push_back(std::chrono::duration<double>(Clock::now() - worldStart).count());
-          renderer->Draw(e, window->width(), window->height());
-          // Settled before the next measured draw, so it is timed alone.
-          renderer->Finish();
+        const int w = window->width(), h = window->height();
+        if (phase != Phase::DrawingAlone) {
+          const auto start = Clock::now();
+          renderer->Draw(e, w, h);
+          const auto drawn = Clock::now();
+          window->Present();
+          if (phase == Phase::WholeFrames) {
+            simulations.push_back(std::chrono::duration<double>(start - frameStart).count());
+            drawings.push_back(std::chrono::duration<double>(drawn - start).count());
+            presents.push_back(Since(drawn));
+          }
+          return;
         }
+        const long long before = allocations.load();
+        const double cpu = ProcessCpuSeconds();
+        const auto start = Clock::now();
+        renderer->Draw(e, w, h);
+        renderer->Finish();
+        waited.push_back(Since(start));
+        drawCpu.push_back(ProcessCpuSeconds() - cpu);
+        drawAllocations += allocations.load() - before;
+        // The world once more on its own, counted apart from the interface drawn over it.
+        const long long worldBefore = allocations.load();
+        const auto worldStart = Clock::now();
+        renderer->world().Draw(e, w, h);
+        renderer->world().DrawOverlay(e, w, h);
+        worldAllocations += allocations.load() - worldBefore;
+        renderer->Finish();
+        worlds.push_back(Since(worldStart));
+        renderer->Draw(e, w, h);
+        // Settled before the next measured draw, so it is timed alone.
+        renderer->Finish();
         window->Present();
       };
       if (renderer && engine.LoadScene("Scenes/Main")) {
         for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
-        // Whole frames first, drawn once each as the game does.
-        long long before = allocations.load();
+        phase = Phase::WholeFrames;
+        const long long before = allocations.load();
         for (int i = 0; i < kMeasuredFrames; ++i) {
-          const auto start = Clock::now();
+          const double cpu = ProcessCpuSeconds();
+          frameStart = Clock::now();
           engine.Frame();
-          frameTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+          frames.push_back(Since(frameStart));
+          frameCpu.push_back(ProcessCpuSeconds() - cpu);
         }
         m.frameAllocations = static_cast<double>(allocations.load() - before) / kMeasuredFrames;
-        measuring = true;
+        renderer->Finish();
+        phase = Phase::DrawingAlone;
         for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
-        std::sort(drawTimes.begin(), drawTimes.end());
-        std::sort(frameTimes.begin(), frameTimes.end());
-        std::sort(worldTimes.begin(), worldTimes.end());
-        m.worldSeconds = worldTimes[worldTimes.size() / 2];
-        m.frameSeconds = frameTimes[frameTimes.size() / 2];
-        m.drawSeconds = drawTimes[drawTimes.size() / 2];
-        m.fastDrawSeconds = drawTimes[drawTimes.size() / 10];
+        m.frame = SpreadOf(frames);
+        m.simulation = SpreadOf(simulations);
+        m.drawing = SpreadOf(drawings);
+        m.present = SpreadOf(presents);
+        m.frameCpu = SpreadOf(frameCpu).median;
+        m.drawWaited = SpreadOf(waited);
+        m.drawCpu = SpreadOf(drawCpu).median;
+        m.worldSeconds = SpreadOf(worlds).median;
         m.drawAllocations = static_cast<double>(drawAllocations) / kMeasuredFrames;
         m.worldAllocations = static_cast<double>(worldAllocations) / kMeasuredFrames;
         m.drawCalls = renderer->world().drawCalls();
@@ -169,15 +219,16 @@ void DrawFrame(benchmark::State& state) {
       state.SkipWithError("no window or no scene");
       return;
     }
-    state.SetIterationTime(m.drawSeconds);
+    state.SetIterationTime(m.frame.median);
   }
   results.push_back({crowd, samples, m});
   state.SetLabel(LevelFor(crowd) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
                  std::to_string(samples) + "x samples");
-  state.counters["draw_us"] = m.drawSeconds * 1e6;
-  state.counters["frame_us"] = m.frameSeconds * 1e6;
+  state.counters["frame_us"] = m.frame.median * 1e6;
+  state.counters["fps"] = m.frame.median > 0 ? 1 / m.frame.median : 0;
+  state.counters["frame_cpu_us"] = m.frameCpu * 1e6;
+  state.counters["draw_us"] = m.drawWaited.median * 1e6;
   state.counters["world_us"] = m.worldSeconds * 1e6;
-  state.counters["fps"] = m.frameSeconds > 0 ? 1 / m.frameSeconds : 0;
   state.counters["draw_calls"] = m.drawCalls;
   state.counters["instances"] = m.instances;
   state.counters["draw_allocs/frame"] = m.drawAllocations;
@@ -185,28 +236,161 @@ void DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// ---- start-up to the first drawn frame ------------------------------------------------------------
+
+/// Milliseconds from the start to each step of the first frame, in the order the game takes them,
+/// in real time and in the processor time of all threads (which other work on the machine does not inflate).
+struct Startup {
+  // `scene` is when the loading thread was done, `ready` when both it and the window were.
+  double window = 0, renderer = 0, scene = 0, ready = 0, logic = 0, drawn = 0;
+  double cpuWindow = 0, cpuRenderer = 0, cpuScene = 0, cpuLogic = 0, cpuDrawn = 0;
+};
+
+/// One start-up in this (fresh) process, as the game makes it: the main scene loads on a thread
+/// while the window, its context and the renderer are made (or after them, with
+/// --sequential-startup); then one frame is drawn, shown and finished.
+bool MeasureStartup(Startup& s) {
+  // The shipped resources, with a fresh data folder so the first level is the one a new player sees.
+  const fs::path resources = NEWGAME_RESOURCE_DIR;
+  const fs::path data = fs::temp_directory_path() / ("newgame-startup-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  auto mark = [&](double& wall, double& cpu) {
+    wall = Since(start) * 1e3;
+    cpu = (ProcessCpuSeconds() - cpuStart) * 1e3;
+  };
+  bool ok = false;
+  {
+    engine::EngineConfig config;
+    config.resourceRoot = resources;
+    config.dataDir = data;
+    config.seed = 1;
+    config.autoplay = true;
+    config.screenWidth = width;
+    config.screenHeight = height;
+    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
+    bool loaded = false;
+    double sceneCpu = 0;
+    auto load = [&] {
+      loaded = engine.LoadScene("Scenes/Main");
+      mark(s.scene, sceneCpu);
+    };
+    std::thread loading;
+    if (!sequentialStartup) loading = std::thread(load);
+    auto window = engine::Window::Open("NewGame start-up", width, height);
+    mark(s.window, s.cpuWindow);
+    std::unique_ptr<engine::SceneRenderer> renderer;
+    if (window) renderer = engine::SceneRenderer::Create(resources);
+    mark(s.renderer, s.cpuRenderer);
+    if (loading.joinable()) loading.join();
+    else load();
+    mark(s.ready, s.cpuScene);
+    if (renderer && loaded) {
+      engine.screen().width = window->width();
+      engine.screen().height = window->height();
+      engine.onDraw = [&](engine::Engine& e) {
+        mark(s.logic, s.cpuLogic);
+        renderer->Draw(e, window->width(), window->height());
+        window->Present();
+        renderer->Finish();
+        mark(s.drawn, s.cpuDrawn);
+      };
+      engine.Frame();
+      ok = s.drawn > 0;
+    }
+  }
+  fs::remove_all(data);
+  return ok;
+}
+
+/// Runs this program once per start-up, so every one pays the driver's loading as the game does.
+void ReportStartups(const char* self) {
+  std::vector<Startup> runs;
+  for (int i = 0; i < startupRuns; ++i) {
+    const std::string command = std::string("'") + self + "' --startup-once --width " + std::to_string(width) +
+                                " --height " + std::to_string(height) +
+                                (sequentialStartup ? " --sequential-startup" : "") + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) continue;
+    Startup s;
+    char line[256];
+    bool read = false;
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
+                      &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic,
+                      &s.cpuDrawn) == 11)
+        read = true;
+    if (pclose(pipe) == 0 && read) runs.push_back(s);
+  }
+  if (runs.empty()) {
+    std::printf("startup: no start-up could be measured\n");
+    return;
+  }
+  auto column = [&](double Startup::*field) {
+    std::vector<double> v;
+    for (const Startup& s : runs) v.push_back(s.*field);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto drawn = column(&Startup::drawn), cpu = column(&Startup::cpuDrawn);
+  // The steps of the median start-up (by real time), each as the time it took.
+  const Startup* median = &runs[0];
+  for (const Startup& r : runs)
+    if (r.drawn == drawn[drawn.size() / 2]) median = &r;
+  const Startup& m = *median;
+  std::printf("startup at %dx%d%s, %zu runs: first frame drawn and shown %.1f ms after start (median; fastest %.1f, "
+              "slowest %.1f), %.1f ms of processor time (median; least %.1f)\n",
+              width, height, sequentialStartup ? " (each step after the one before)" : "", runs.size(),
+              drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
+              cpu.front());
+  std::printf("     the median run, ms from the start (processor ms of all threads by then): window and context "
+              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f, both ready %.1f (%.1f), first "
+              "logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
+              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.ready, m.cpuScene, m.logic, m.cpuLogic,
+              m.drawn, m.cpuDrawn);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
+  bool startupOnce = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--startup-once") == 0) startupOnce = true;
+    if (std::strcmp(argv[i], "--sequential-startup") == 0) sequentialStartup = true;
+    if (i + 1 >= argc) continue;
     if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--startup-runs") == 0) startupRuns = std::max(0, std::atoi(argv[i + 1]));
   }
   // Draws without a display unless one is given; the benchmark never needs sound.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (startupOnce) {
+    Startup s;
+    if (!MeasureStartup(s)) return 1;
+    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene,
+                s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const Run& run : results) {
     const Measured& m = run.m;
-    if (m.frameSeconds <= 0) continue;
-    std::printf("draw %s at %dx%d, %dx samples: drawing %.2f ms per frame (median; %.2f ms the fastest tenth; the "
-                "world alone %.2f ms), whole frame %.2f ms (%.0f frames per second), %d draw calls for %d instances; "
-                "allocations per frame: %.2f drawing (%.2f of them the world's), %.2f the whole frame\n",
-                LevelFor(run.crowd).c_str(), width, height, run.samples, m.drawSeconds * 1e3, m.fastDrawSeconds * 1e3,
-                m.worldSeconds * 1e3, m.frameSeconds * 1e3, 1 / m.frameSeconds, m.drawCalls, m.instances,
-                m.drawAllocations, m.worldAllocations, m.frameAllocations);
+    if (m.frame.median <= 0) continue;
+    std::printf("draw %s at %dx%d, %dx samples: whole frame %.2f ms (median, %.0f frames per second; fastest tenth "
+                "%.2f ms, %.0f per second) = simulation %.2f + drawing %.2f + showing %.2f ms; %.2f ms of processor "
+                "time per frame over all threads\n",
+                LevelFor(run.crowd).c_str(), width, height, run.samples, m.frame.median * 1e3, 1 / m.frame.median,
+                m.frame.fast * 1e3, 1 / m.frame.fast, m.simulation.median * 1e3, m.drawing.median * 1e3,
+                m.present.median * 1e3, m.frameCpu * 1e3);
+    std::printf("     drawing alone, waited for: %.2f ms (median; %.2f ms the fastest tenth; %.2f ms of processor "
+                "time; the world alone %.2f ms), %d draw calls for %d instances; allocations per frame: %.2f drawing "
+                "(%.2f of them the world's), %.2f the whole frame\n",
+                m.drawWaited.median * 1e3, m.drawWaited.fast * 1e3, m.drawCpu * 1e3, m.worldSeconds * 1e3, m.drawCalls,
+                m.instances, m.drawAllocations, m.worldAllocations, m.frameAllocations);
   }
+  if (startupRuns > 0) ReportStartups(argv[0]);
   return 0;
 }

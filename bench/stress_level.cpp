@@ -102,6 +102,13 @@ double ThreadSeconds() {
 constexpr int kSettleFrames = 120;   // the level is built, woken and on its feet
 constexpr int kMeasuredFrames = 240;  // four seconds of play, short enough that everyone lives
 
+// The measured frames in a function of their own, so a profiler can be told to count only them
+// (valgrind --tool=callgrind --toggle-collect=MeasuredFrames).
+[[gnu::noinline]] void MeasuredFrames(engine::Engine& engine) {
+  for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+  asm volatile("");
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   std::string out;
   size_t start = 0;
@@ -206,7 +213,7 @@ Measured RunLevel(const std::string& level, int crowd) {
     long long allocationsBefore = allocations.load();
     // Processor time of this thread, as Bullet's share is measured: the machine may be busy.
     double start = ThreadSeconds();
-    for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+    MeasuredFrames(engine);
     double wall = ThreadSeconds() - start;
     m.allocations = static_cast<double>(allocations.load() - allocationsBefore) / kMeasuredFrames;
     m.frameSeconds = wall / kMeasuredFrames;
@@ -297,7 +304,7 @@ int TraceFrames(int crowd) {
     if (!engine.LoadScene("Scenes/Main")) return 1;
     for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
     tracing = true;
-    for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+    MeasuredFrames(engine);
     tracing = false;
   }
   fs::remove_all(resources);

@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "engine/window/WorldRenderer.h"
 #include "game/bot/BalanceReport.h"
 #include "game/loop/PlayData.h"
 
@@ -24,9 +25,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace newgame {
 namespace {
@@ -49,6 +52,8 @@ struct Options {
   int height = 0;
   int startLevel = -1;
   std::string report;
+  // Samples per pixel for the world's edges; 1 draws without smoothing, for slow (software) drawing.
+  int samples = 4;
 };
 
 using apps::DefaultResourceRoot;
@@ -136,6 +141,11 @@ int RunProgram(int argc, char** argv) {
       ->check(WholeNumber(64, 16384));
   app.add_option("--height", options.height, "Window (or headless screen) height in pixels")
       ->check(WholeNumber(64, 16384));
+  app.add_option("--samples", options.samples,
+                 "Samples per pixel that smooth the world's edges; 1 draws without smoothing, which a computer "
+                 "drawing without a graphics card does several times faster")
+      ->check(WholeNumber(1, 16))
+      ->capture_default_str();
   if (auto code = apps::ParseCommandLine(app, argc, argv)) return *code;
 
   std::shared_ptr<engine::InputReplay> replay;
@@ -230,14 +240,25 @@ int RunProgram(int argc, char** argv) {
   }
   std::unique_ptr<engine::Window> window;
   std::unique_ptr<engine::SceneRenderer> renderer;
-  if (!options.headless) {
+  auto openWindow = [&] {
     window = engine::Window::Open("NewGame", options.width, options.height);
-    if (!window) return 1;
+    if (!window) return false;
     // A run that plays itself is watched, not played: it keeps going without the focus.
     window->SetPauseOnFocusLoss(!options.bot);
     config.screenWidth = window->width();
     config.screenHeight = window->height();
     renderer = engine::SceneRenderer::Create(config.resourceRoot);
+    if (renderer) renderer->world().SetSamples(options.samples);
+    return true;
+  };
+  // The window and its context open while the main scene loads, unless a recording needs the
+  // window's size in its header before anything loads.
+  const bool openWhileLoading = !options.headless && options.record.empty();
+  if (!options.headless && !openWhileLoading && !openWindow()) return 1;
+  if (openWhileLoading && config.screenWidth == 0) {
+    // The scene loads for the size the window is likely to get; the real one is set when it opens.
+    config.screenWidth = 540;
+    config.screenHeight = 960;
   }
   engine::Engine engine(config, std::move(clock));
 
@@ -257,7 +278,7 @@ int RunProgram(int argc, char** argv) {
   int framesDrawn = 0;
   std::chrono::steady_clock::time_point firstFrame;
   engine::AudioOutput* mixer = nullptr;  // the engine owns it
-  if (window) {
+  if (!options.headless) {
     // The mixer takes voices at once; the device opens after the first frame is shown, since
     // opening it takes about a tenth of a second.
     auto output = engine::AudioOutput::Create();
@@ -321,7 +342,27 @@ int RunProgram(int argc, char** argv) {
     }
     if (options.levels > 0 && levelsEnded >= options.levels) engine.RequestQuit(0);
   };
-  if (!engine.LoadScene("Scenes/Main")) return 1;
+  bool loaded = false;
+  if (openWhileLoading) {
+    // Nothing else touches the engine until the loading thread is done; what it throws is thrown here.
+    std::exception_ptr failure;
+    std::thread loading([&] {
+      try {
+        loaded = engine.LoadScene("Scenes/Main");
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    const bool opened = openWindow();
+    loading.join();
+    if (failure) std::rethrow_exception(failure);
+    if (!opened) return 1;
+    engine.screen().width = config.screenWidth;
+    engine.screen().height = config.screenHeight;
+  } else {
+    loaded = engine.LoadScene("Scenes/Main");
+  }
+  if (!loaded) return 1;
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {

@@ -15,7 +15,8 @@ void Input::BeginFrame() {
     }
   }
   queued_.clear();
-  pointers_ = std::move(queuedPointers_);
+  // Swapped, not moved: both lists keep their room, so feeding pointers allocates nothing once settled.
+  pointers_.swap(queuedPointers_);
   queuedPointers_.clear();
   for (auto& p : pointers_)
     if (p.id == 0) pointerPosition_ = p.position;

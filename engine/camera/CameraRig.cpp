@@ -121,6 +121,7 @@ bool CameraRig::DesiredPosition(Vector3& position) const {
   const float farthest = FarthestDepth(*cam);
   float depth = minimumDistance;
   bool leftOut = false;
+  int framed = 0;
   Vector3 nearestLeftOut;
   for (const auto& [distance, m] : order_) {
     const Vector3 q = inverse * (m->target->position() - anchor);
@@ -137,8 +138,13 @@ bool CameraRig::DesiredPosition(Vector3& position) const {
     axes[0] = tried[0];
     axes[1] = tried[1];
     depth = std::max(depth, needed);
+    ++framed;
   }
-  if (leftOut) {
+  if (held && !leftOut && framed > 1) {
+    // Everyone fits: within its area the focus moves away from its place by as much as the
+    // group's middle lies off it, so a fight behind or beside the rider is not pressed to an edge.
+    for (Axis& a : axes) a.prefer = std::clamp(a.prefer + 0.5f * (a.low + a.high) / depth, a.from, a.to);
+  } else if (leftOut) {
     // Someone is out of view: stand as far back as the focus allows, and lean the view towards
     // the nearest of them, so the way there shows.
     depth = farthest;

@@ -15,22 +15,31 @@ namespace {
 // are served from what was freed before.
 // Small blocks (up to 512 bytes) come in steps of 16 bytes. Larger ones round up to a quarter of a
 // power of two, so an array growing a little at a time reuses the block it freed last time. Blocks
-// up to 4 KiB are made several at a time, so a crowd reaching a new peak of contact pairs seldom
-// asks the heap.
+// up to 4 KiB are cut one at a time from a region of their class, so a crowd reaching a new peak of
+// contact pairs seldom asks the heap; a region's untouched pages cost no memory.
 constexpr size_t kHeader = 16;  // keeps Bullet's blocks 16-byte aligned
 constexpr size_t kStep = 16;
 constexpr size_t kSmallClasses = 32;
 constexpr size_t kSmallMax = kSmallClasses * kStep;
 constexpr size_t kChunkedMax = 4096;
-constexpr size_t kChunkBytes = 16 * 1024;
+constexpr size_t kRegionBytes = 128 * 1024;
+constexpr size_t kRegionDoublings = 3;  // regions grow from 128 KiB to 1 MiB
+constexpr size_t kFourMax = 64 * 1024;
 constexpr size_t kPairedMax = 1024 * 1024;
 constexpr size_t kLargeClasses = 4 * 21;  // 512 bytes up to 1 GiB
+constexpr size_t kClasses = kSmallClasses + kLargeClasses + 1;
 constexpr size_t kUnpooled = 0;
 
 struct FreeBlock {
   FreeBlock* next;
 };
-FreeBlock* freeLists[kSmallClasses + kLargeClasses + 1] = {};
+FreeBlock* freeLists[kClasses] = {};
+struct Region {
+  unsigned char* next = nullptr;
+  unsigned char* end = nullptr;
+  size_t made = 0;
+};
+Region regions[kClasses];
 
 size_t LargeBytes(size_t k) {
   const size_t power = kSmallMax << (k / 4);
@@ -53,24 +62,44 @@ void Push(size_t cls, unsigned char* block) {
   freeLists[cls] = free;
 }
 
+// A block of an empty class: cut from the class's region, or the heap's next pair of a larger class.
+unsigned char* MakeBlock(size_t cls) {
+  const size_t blockBytes = kHeader + ClassBytes(cls);
+  if (blockBytes > kHeader + kChunkedMax) {
+    // A few of a larger class: an array growing within the class takes turns between two of them.
+    const size_t count = blockBytes <= kFourMax ? 4 : blockBytes <= kPairedMax ? 2 : 1;
+    auto* chunk = static_cast<unsigned char*>(std::malloc(blockBytes * count));
+    if (!chunk) return nullptr;
+    for (size_t i = count; i-- > 1;) Push(cls, chunk + i * blockBytes);
+    return chunk;
+  }
+  Region& r = regions[cls];
+  if (static_cast<size_t>(r.end - r.next) < blockBytes) {
+    // Each region of a class is twice the one before: a class that keeps running dry soon has enough.
+    const size_t bytes = kRegionBytes << std::min(r.made, kRegionDoublings);
+    auto* region = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!region) return nullptr;
+    ++r.made;
+    r.next = region;
+    r.end = region + bytes;
+  }
+  unsigned char* block = r.next;
+  r.next += blockBytes;
+  return block;
+}
+
 void* Allocate(size_t size) {
   const size_t cls = ClassOf(size);
   unsigned char* block = nullptr;
   if (cls == kUnpooled) {
     block = static_cast<unsigned char*>(std::malloc(kHeader + size));
   } else {
-    if (!freeLists[cls]) {
-      const size_t blockBytes = kHeader + ClassBytes(cls);
-      // Two of a larger class: an array growing within the class takes turns between them.
-      const size_t count = blockBytes <= kHeader + kChunkedMax ? std::clamp<size_t>(kChunkBytes / blockBytes, 1, 64)
-                           : blockBytes <= kPairedMax        ? 2
-                                                             : 1;
-      auto* chunk = static_cast<unsigned char*>(std::malloc(blockBytes * count));
-      if (!chunk) return nullptr;
-      for (size_t i = count; i-- > 0;) Push(cls, chunk + i * blockBytes);
+    if (freeLists[cls]) {
+      block = reinterpret_cast<unsigned char*>(freeLists[cls]);
+      freeLists[cls] = freeLists[cls]->next;
+    } else {
+      block = MakeBlock(cls);
     }
-    block = reinterpret_cast<unsigned char*>(freeLists[cls]);
-    freeLists[cls] = freeLists[cls]->next;
   }
   if (!block) return nullptr;
   std::memcpy(block, &cls, sizeof cls);
@@ -96,6 +125,10 @@ void InstallBulletAllocator() {
   // that made it.
   static const bool installed = [] {
     btAlignedAllocSetCustom(Allocate, Free);
+    // A region for every class cut from one from the start: the first pair of a kind seen mid-game
+    // (two riders' compounds meeting) finds room ready.
+    for (size_t cls = 1; ClassBytes(cls) <= kChunkedMax; ++cls)
+      if (unsigned char* block = MakeBlock(cls)) Push(cls, block);
     return true;
   }();
   (void)installed;

@@ -203,6 +203,7 @@ struct JointState {
   Quaternion pushedTarget;    // the drive target as pushed
   FieldBytes attemptFields;   // frame fields at the last try to build
   bool needsBuild = true;
+  int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
   Vector3 lastForce;
   Vector3 lastTorque;
 };

@@ -10,12 +10,15 @@
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/WorldState.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/scene/PathText.h"
 #include "engine/scene/SceneObject.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <ctime>
 #include <cmath>
 
@@ -98,13 +101,13 @@ void PhysicsWorld::Flush() { state_->Flush(); }
 void PhysicsWorld::Add(RigidBody& body) {
   if (body.live_) return;
   if (!(body.mass_ > 0) || !std::isfinite(body.mass_)) {
-    Log::Warning("[RigidBody] {0}: a mass of {1} is not above zero; it weighs 1 kg", body.object().HierarchyPath(),
+    Log::Warning("[RigidBody] {0}: a mass of {1} is not above zero; it weighs 1 kg", PathText{body.object()},
                  body.mass_);
     body.mass_ = 1;
   }
   // Fields read from a file bypass the setters; what is not finite here would reach Bullet.
   auto refuse = [&body](const char* field) {
-    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", body.object().HierarchyPath(), field);
+    Log::Warning("[RigidBody] {0}: {1} is not finite; the default is used", PathText{body.object()}, field);
   };
   if (!IsFinite(body.centerOfMass_)) refuse("centerOfMass"), body.centerOfMass_ = {}, body.automaticCenterOfMass_ = true;
   if (std::isnan(body.maxAngularVelocity_)) refuse("maxAngularVelocity"), body.maxAngularVelocity_ = 7;
@@ -262,6 +265,7 @@ ColliderState* SingleColliderOf(const btCollisionObject* object) {
 // compounds of several colliders are judged per child pair by ChildShapesMayTouch.
 struct LayerDispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
+  void ReserveManifolds(int objects) { Ensure(m_manifoldsPtr, ManifoldBound(objects, getNumManifolds())); }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!btCollisionDispatcher::needsCollision(a, b)) return false;
     ColliderState* ca = SingleColliderOf(a);
@@ -437,9 +441,8 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<LayerDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                    configuration.get());
+  solver = std::make_unique<ReservingSolver>();
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   world->setGravity(btVector3(0, -9.81f, 0));
   filter = std::make_unique<OverlapFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
@@ -541,7 +544,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   Vector3 p = col.shapeParameters();
   if (!IsFinite(p) || !IsFinite(col.center) || !IsFinite(scale)) {
     Log::Warning("[PhysicsWorld] {0} on {1}: size or centre is not finite; the collider is left out",
-                 col.TypeName(), col.object().HierarchyPath());
+                 col.TypeName(), PathText{col.object()});
     return;  // owned by no body: only a collider listed on its body may point at it
   }
   c.owner = owner;
@@ -730,6 +733,8 @@ void WorldState::RebuildBody(BodyState& b) {
 void WorldState::ReleaseJoint(JointState& j) {
   if (!j.constraint) return;
   world->removeConstraint(j.constraint.get());
+  jointRows -= j.rows;
+  j.rows = 0;
   j.constraint.reset();
   j.own = j.other = nullptr;
 }
@@ -742,7 +747,7 @@ bool WorldState::BuildJoint(JointState& j) {
   RigidBody* otherBody = joint.connectedBody.get();
   if (otherBody == ownBody) {
     Log::Warning("[PhysicsWorld] {0} on {1}: connected to its own body; it holds nothing", joint.TypeName(),
-                 joint.object().HierarchyPath());
+                 PathText{joint.object()});
     return false;
   }
   if (otherBody && !otherBody->live_) return false;
@@ -754,7 +759,7 @@ bool WorldState::BuildJoint(JointState& j) {
   if (!j.framesValid || !(frames == j.frameFields)) {
     if (!IsFinite(joint.anchor) || !IsFinite(joint.axis) || !IsFinite(joint.connectedAnchor)) {
       Log::Warning("[PhysicsWorld] {0} on {1}: anchor or axis is not finite; it holds nothing", joint.TypeName(),
-                   joint.object().HierarchyPath());
+                   PathText{joint.object()});
       return false;
     }
     Transform& t = ownBody->transform();
@@ -872,7 +877,11 @@ void WorldState::PushJointSettings(JointState& j) {
   } else {
     for (int axis = 0; axis < 6; ++axis) c.setLimit(axis, 0, 0);
   }
+  const int rows = RowBound(c);
+  jointRows += rows - j.rows;
+  j.rows = rows;
 }
+
 
 void WorldState::PushDriveTarget(JointState& j) {
   auto& cj = static_cast<ConfigurableJoint&>(*j.joint);
@@ -924,6 +933,72 @@ void WorldState::CheckJoint(JointState& j) {
   }
 }
 
+namespace {
+
+// The per-step loops visit every body, collider and joint, and a crowd's worth of them is more than
+// the cache keeps from one step to the next. Each loop asks for the memory of the items a few places
+// ahead, in stages: the state itself, then what it points at, then what that points at, so a visit
+// seldom waits on memory.
+constexpr size_t kAhead = 4;  // items between two stages
+
+// One prefetch per cache line of the first `Bytes`. On x86 it is written out, since GCC's dead-code
+// pass drops runs of several __builtin_prefetch whose results nothing reads.
+inline void PrefetchLine(const char* at) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+  __builtin_prefetch(at);
+#endif
+}
+template <size_t Bytes>
+void Prefetch(const void* p) {
+  const char* at = static_cast<const char*>(p);
+  [at]<size_t... Line>(std::index_sequence<Line...>) {
+    (PrefetchLine(at + 64 * Line), ...);
+  }(std::make_index_sequence<(std::min<size_t>(Bytes, 768) + 63) / 64>{});
+}
+
+void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) Prefetch<sizeof(BodyState)>(list[i + 3 * kAhead]);
+  if (i + 2 * kAhead < list.size()) {
+    const BodyState& b = *list[i + 2 * kAhead];
+    Prefetch<sizeof(btRigidBody)>(b.rb.get());
+    Prefetch<sizeof(RigidBody)>(b.body);
+  }
+  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
+}
+
+void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) {
+    const ColliderState* c = list[i + 3 * kAhead];
+    Prefetch<offsetof(ColliderState, builtFrom) + 128>(c);
+  }
+  if (i + 2 * kAhead < list.size()) Prefetch<sizeof(BoxCollider)>(list[i + 2 * kAhead]->collider);
+  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->collider->transform());
+}
+
+void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
+  if (i + 3 * kAhead < list.size()) {
+    const JointState& j = *list[i + 3 * kAhead];
+    Prefetch<offsetof(JointState, frameFields) + 128>(&j);
+    Prefetch<256>(&j.settingsFields);
+    Prefetch<sizeof(Quaternion)>(&j.pushedTarget);
+  }
+  if (i + 2 * kAhead < list.size()) {
+    const JointState& j = *list[i + 2 * kAhead];
+    Prefetch<sizeof(ConfigurableJoint)>(j.joint);
+    if (j.constraint) Prefetch<512>(j.constraint.get());
+  }
+  if (i + kAhead < list.size()) {
+    const JointState& j = *list[i + kAhead];
+    Prefetch<sizeof(ObjectLife)>(j.joint->connectedBody.LifeHandle().get());
+    if (j.own) Prefetch<128>(j.own->rb.get());
+    if (j.other) Prefetch<128>(j.other->rb.get());
+  }
+}
+
+}  // namespace
+
 void WorldState::RefreshLists() {
   if (!listsDirty) return;
   bodyList.clear();
@@ -938,17 +1013,23 @@ void WorldState::RefreshLists() {
 void WorldState::Flush() {
   RefreshLists();
   if (topologyDirty) AssignOwners();
-  for (ColliderState* c : colliderList)
-    if (c->built) CheckCollider(*c);
+  for (size_t i = 0; i < colliderList.size(); ++i) {
+    AheadOfColliders(colliderList, i);
+    if (colliderList[i]->built) CheckCollider(*colliderList[i]);
+  }
   for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
-  for (JointState* j : jointList) CheckJoint(*j);
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    CheckJoint(*jointList[i]);
+  }
 }
 
 void WorldState::SyncIn() {
   RefreshLists();
-  for (BodyState* bp : bodyList) {
-    BodyState& b = *bp;
+  for (size_t i = 0; i < bodyList.size(); ++i) {
+    AheadOfBodies(bodyList, i);
+    BodyState& b = *bodyList[i];
     Transform& t = b.body->transform();
     if (t.poseVersion() != b.seenVersion) {
       Vector3 p = t.position();
@@ -993,11 +1074,15 @@ void WorldState::SyncIn() {
 }
 
 void WorldState::Step(float dt) {
+  solver->SetJointBounds(world->getNumConstraints(), jointRows);
+  static_cast<LayerDispatcher&>(*dispatcher).ReserveManifolds(world->getNumCollisionObjects());
   double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
   RefreshLists();
-  for (BodyState* b : bodyList) {
+  for (size_t i = 0; i < bodyList.size(); ++i) {
+    AheadOfBodies(bodyList, i);
+    BodyState* b = bodyList[i];
     float limit = b->body->maxAngularVelocity_;
     btVector3 w = b->rb->getAngularVelocity();
     if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
@@ -1010,8 +1095,9 @@ void WorldState::Step(float dt) {
 
 void WorldState::ProjectJoints() {
   RefreshLists();
-  for (JointState* jp : jointList) {
-    JointState& j = *jp;
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    JointState& j = *jointList[i];
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
     if (j.kind == JointKind::Configurable) {
@@ -1047,7 +1133,9 @@ void WorldState::SyncOut() {
                      [](BodyState* a, BodyState* b) { return a->depth < b->depth; });
     writeBackOrderDirty = false;
   }
-  for (BodyState* b : writeBackOrder) {
+  for (size_t i = 0; i < writeBackOrder.size(); ++i) {
+    AheadOfBodies(writeBackOrder, i);
+    BodyState* b = writeBackOrder[i];
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
     b->Saw(t);
@@ -1184,8 +1272,9 @@ void WorldState::ReportContacts() {
 void WorldState::BreakJoints() {
   std::vector<std::pair<Ref<Joint>, float>> broken;
   RefreshLists();
-  for (JointState* jp : jointList) {
-    JointState& j = *jp;
+  for (size_t i = 0; i < jointList.size(); ++i) {
+    AheadOfJoints(jointList, i);
+    JointState& j = *jointList[i];
     if (!j.constraint) continue;
     Joint& joint = *j.joint;
     btVector3 force = j.feedback.m_appliedForceBodyB;
@@ -1263,7 +1352,7 @@ bool BodyState::Sound(bool withPending, float stepSeconds) const {
 void BodyState::PutBack() {
   if (!warnedUnsound)
     Log::Warning("[PhysicsWorld] {0}: its motion stopped being finite; put back at rest where it last was sound",
-                 body->object().HierarchyPath());
+                 PathText{body->object()});
   warnedUnsound = true;
   rb->setWorldTransform(lastSoundPose);
   rb->setInterpolationWorldTransform(lastSoundPose);

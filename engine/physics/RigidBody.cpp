@@ -5,6 +5,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/WorldState.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/scene/PathText.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ NG_REGISTER(RigidBody)
 // body, so a fault repeated every frame does not flood the log.
 bool RigidBody::Finite(bool finite, const char* what) {
   if (!finite && !warnedNonFinite_)
-    Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", object().HierarchyPath(), what);
+    Log::Warning("[RigidBody] {0}: ignored {1} that is not finite", PathText{object()}, what);
   if (!finite) warnedNonFinite_ = true;
   return finite;
 }
@@ -58,7 +59,7 @@ void RigidBody::OnDisabled() {
 
 void RigidBody::SetMass(float kilograms) {
   if (!std::isfinite(kilograms) || kilograms <= 0) {
-    Log::Warning("[RigidBody] {0}: ignored a mass of {1}; a mass must be above zero", object().HierarchyPath(),
+    Log::Warning("[RigidBody] {0}: ignored a mass of {1}; a mass must be above zero", PathText{object()},
                  kilograms);
     return;
   }

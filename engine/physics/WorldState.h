@@ -2,6 +2,7 @@
 // The world's Bullet objects and bookkeeping; only engine/physics sources include it.
 
 #include "engine/physics/BulletBridge.h"
+#include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsSettings.h"
 
 #include "engine/physics/Collision.h"
@@ -37,8 +38,8 @@ struct WorldState {
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<ReservingSolver> solver;
+  std::unique_ptr<DynamicsWorld> world;
   std::unique_ptr<btOverlapFilterCallback> filter;
 
   // Keyed by serial: creation order, the same in every run.
@@ -50,6 +51,7 @@ struct WorldState {
   std::vector<ColliderState*> colliderList;
   std::vector<JointState*> jointList;
   bool listsDirty = true;
+  int jointRows = 0;  // the most solver rows the built joints ask for, to size the solver ahead
   void RefreshLists();
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;

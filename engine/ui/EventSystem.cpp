@@ -51,14 +51,15 @@ bool EventSystem::SortsBefore(const RaycastResult& a, const RaycastResult& b) {
   return a.index < b.index;
 }
 
-std::vector<RaycastResult> EventSystem::RaycastAll(const PointerEventData& eventData) {
-  std::vector<RaycastResult> hits;
+void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& hits) {
+  hits.clear();
   // A raycaster may be disabled by a handler mid-frame; walk a copy.
-  std::vector<Raycaster*> raycasters = raycasters_;
-  for (Raycaster* raycaster : raycasters)
+  raycastersNow_ = raycasters_;
+  for (Raycaster* raycaster : raycastersNow_)
     if (raycaster->isActiveAndEnabled()) RunLogged([&] { raycaster->Raycast(eventData, hits); });
-  std::stable_sort(hits.begin(), hits.end(), &EventSystem::SortsBefore);
-  return hits;
+  // An insertion sort is stable and needs no buffer; a pointer lies over a handful of graphics.
+  for (size_t i = 1; i < hits.size(); ++i)
+    for (size_t j = i; j > 0 && SortsBefore(hits[j], hits[j - 1]); --j) std::swap(hits[j], hits[j - 1]);
 }
 
 void EventSystem::BeforeUpdate() {
@@ -105,8 +106,8 @@ void EventSystem::Deliver(PointerState& state, const PointerEvent& event) {
   data.delta = event.phase == PointerEvent::Phase::Down ? Vector2::zero() : event.position - data.position;
   data.position = event.position;
 
-  std::vector<RaycastResult> hits = RaycastAll(data);
-  data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+  RaycastAll(data, hits_);
+  data.pointerCurrentRaycast = hits_.empty() ? RaycastResult{} : hits_.front();
   SceneObject* hitObject = data.pointerCurrentRaycast.object;
 
   switch (event.phase) {

@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/PointerHandlers.h"
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -27,8 +28,8 @@ class EventSystem : public SceneSystem {
   void Unregister(Canvas& canvas);
   const std::vector<Raycaster*>& raycasters() const { return raycasters_; }
 
-  /// Every hit under the pointer from every enabled raycaster, best first.
-  std::vector<RaycastResult> RaycastAll(const PointerEventData& eventData);
+  /// Every hit under the pointer from every enabled raycaster, best first, into `hits` (emptied first).
+  void RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& hits);
   /// Delivers one pointer event at once (the frame loop calls this for each of the frame's events).
   void Process(const PointerEvent& event);
 
@@ -52,17 +53,35 @@ class EventSystem : public SceneSystem {
   std::vector<Canvas*> canvases_;
   std::vector<Canvas*> canvasesNow_;       // this frame's copies
   std::vector<PointerEvent> eventsNow_;
+  // Kept between events, so a held drag allocates nothing.
+  std::vector<Raycaster*> raycastersNow_;
+  std::vector<RaycastResult> hits_;
   std::map<int, PointerState> pointers_;
   /// With multi-touch off: the pointer that went down first and is still down.
   int primaryPointer_ = 0;
   bool hasPrimary_ = false;
 };
 
-/// Calls `call` on every component of type H on `object`; returns whether there was one.
+/// Calls `call` on every enabled component of type H on `object`; returns whether there was one.
+/// The handlers are gathered before the first call, since a handler may add components to the object.
 template <class H, class F>
 bool ExecuteOn(SceneObject& object, F call) {
+  constexpr size_t kInline = 8;
+  std::array<H*, kInline> first{};
+  std::vector<H*> rest;  // only for an object with more handlers than `first` holds
+  size_t count = 0;
+  for (const auto& c : object.components()) {
+    auto* handler = dynamic_cast<H*>(c.get());
+    if (!handler || c->destroyPending()) continue;
+    if (count < kInline)
+      first[count] = handler;
+    else
+      rest.push_back(handler);
+    ++count;
+  }
   bool found = false;
-  for (auto* handler : object.GetComponents<H>()) {
+  for (size_t i = 0; i < count; ++i) {
+    H* handler = i < kInline ? first[i] : rest[i - kInline];
     auto* component = dynamic_cast<Component*>(handler);
     if (component && !component->isActiveAndEnabled()) continue;
     found = true;
@@ -75,10 +94,8 @@ bool ExecuteOn(SceneObject& object, F call) {
 template <class H>
 SceneObject* FindHandlerObject(SceneObject* object) {
   for (SceneObject* o = object; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
-    for (auto* handler : o->GetComponents<H>()) {
-      auto* component = dynamic_cast<Component*>(handler);
-      if (!component || component->isActiveAndEnabled()) return o;
-    }
+    for (const auto& c : o->components())
+      if (dynamic_cast<H*>(c.get()) && !c->destroyPending() && c->isActiveAndEnabled()) return o;
   return nullptr;
 }
 

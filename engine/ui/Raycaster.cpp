@@ -7,8 +7,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-#include <algorithm>
-
 namespace engine {
 
 NG_REGISTER(GraphicRaycaster)
@@ -25,17 +23,12 @@ void Raycaster::OnDestroyed() { OnDisabled(); }
 
 namespace {
 
-struct GraphicHit {
-  Graphic* graphic;
-  int depth;
-  Vector3 world;
-};
-
 // Graphics in drawing order: a later one lies on top, so it gets the greater depth.
-void CollectHits(SceneObject& object, Vector2 screenPoint, int& depth, std::vector<GraphicHit>& hits) {
+void CollectHits(SceneObject& object, Vector2 screenPoint, int& depth, std::vector<GraphicRaycaster::Hit>& hits) {
   if (!object.activeInHierarchy()) return;
-  for (auto* graphic : object.GetComponents<Graphic>()) {
-    if (!graphic->isActiveAndEnabled()) continue;
+  for (const auto& c : object.components()) {
+    auto* graphic = dynamic_cast<Graphic*>(c.get());
+    if (!graphic || graphic->destroyPending() || !graphic->isActiveAndEnabled()) continue;
     ++depth;
     if (!graphic->raycastTarget || !graphic->Raycast(screenPoint, nullptr)) continue;
     Vector3 world;
@@ -50,11 +43,12 @@ void CollectHits(SceneObject& object, Vector2 screenPoint, int& depth, std::vect
 void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) {
   auto* canvas = GetComponent<Canvas>();
   if (!canvas) return;
-  std::vector<GraphicHit> hits;
+  hits_.clear();
   int depth = 0;
-  CollectHits(object(), eventData.position, depth, hits);
-  std::stable_sort(hits.begin(), hits.end(), [](const GraphicHit& a, const GraphicHit& b) { return a.depth > b.depth; });
-  for (const GraphicHit& hit : hits) {
+  CollectHits(object(), eventData.position, depth, hits_);
+  // Collected with rising depths, so the topmost comes last.
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    const Hit& hit = *it;
     RaycastResult result;
     result.object = &hit.graphic->object();
     result.module = this;

@@ -9,6 +9,7 @@
 namespace engine {
 
 class Camera;
+class Graphic;
 
 /// Finds what lies under a pointer. Enabled raycasters are registered with the scene's
 /// event system, which asks each of them and sorts all hits together.
@@ -35,6 +36,16 @@ class GraphicRaycaster : public Raycaster {
   void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) override;
   /// Screen-space canvases lie over everything a camera sees.
   int sortOrderPriority() const override;
+
+  struct Hit {
+    Graphic* graphic;
+    int depth;  // drawing order in the canvas: a later graphic lies on top
+    Vector3 world;
+  };
+
+ private:
+  // RUN TIME PROPERTIES FOLLOW
+  std::vector<Hit> hits_;  // kept between events, so a held drag allocates nothing
 };
 
 }  // namespace engine

@@ -64,6 +64,14 @@ struct FlatVertex {
   float x, y, r, g, b, a, u, v;
 };
 
+// The graphics on active objects under `object`, itself first, in hierarchy order (the drawing order).
+void CollectGraphics(const SceneObject& object, std::vector<Graphic*>& out) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto& c : object.components())
+    if (auto* graphic = dynamic_cast<Graphic*>(c.get()); graphic && !graphic->destroyPending()) out.push_back(graphic);
+  for (const Transform* child : object.transform().children()) CollectGraphics(child->object(), out);
+}
+
 }  // namespace
 
 struct CanvasRenderer::State {
@@ -77,8 +85,18 @@ struct CanvasRenderer::State {
   std::array<stbtt_bakedchar, 96> glyphs{};
   bool hasFont = false;
   std::map<std::string, GLuint> textures;
-  // Vertices of the element being drawn; kept between frames so drawing does not allocate.
-  std::vector<FlatVertex> scratch;
+  // Consecutive elements drawn alike share one draw call.
+  struct Batch {
+    GLint first;
+    GLsizei count;
+    int mode;
+    GLuint texture;
+  };
+  // Kept between frames, so a settled frame draws without allocating.
+  std::vector<FlatVertex> vertices;  // of every element of the frame, in drawing order
+  std::vector<Batch> batches;
+  std::vector<Canvas*> canvases;
+  std::vector<Graphic*> graphics;  // of the canvas being gathered, in hierarchy order
 
   GLuint Texture(const std::string& path) {
     auto it = textures.find(path);
@@ -103,18 +121,53 @@ struct CanvasRenderer::State {
     return id;
   }
 
-  void DrawFlat(const std::vector<FlatVertex>& vertices, int mode, GLuint texture) {
-    if (vertices.empty()) return;
-    glUniform1i(flatMode, texture ? mode : 0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(flatVao);
-    glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+  /// Ends an element whose vertices from `first` on were just added.
+  void EndElement(size_t first, int mode, GLuint texture) {
+    const auto count = static_cast<GLsizei>(vertices.size() - first);
+    if (count == 0) return;
+    if (!texture) mode = 0;
+    if (mode == 0) texture = 0;
+    if (!batches.empty() && batches.back().mode == mode && batches.back().texture == texture) {
+      batches.back().count += count;
+      return;
+    }
+    batches.push_back({static_cast<GLint>(first), count, mode, texture});
   }
 
-  void DrawText(const Text& text) {
+  /// One upload for the whole interface, then a draw call per batch.
+  void Flush() {
+    if (!vertices.empty()) {
+      glBindVertexArray(flatVao);
+      glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
+                   GL_STREAM_DRAW);
+      for (const Batch& batch : batches) {
+        glUniform1i(flatMode, batch.mode);
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+      }
+    }
+    vertices.clear();
+    batches.clear();
+  }
+
+  void AddGraphic(Graphic& graphic) {
+    graphic.Rebuild();
+    const UIMesh& mesh = graphic.mesh();
+    const size_t first = vertices.size();
+    const RectTransform& rt = graphic.rectTransform();
+    for (int index : mesh.indices) {
+      const UIVertex& v = mesh.vertices.at(static_cast<size_t>(index));
+      Vector3 p = rt.TransformPoint(v.position);
+      vertices.push_back({p.x, p.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, 1 - v.uv.y});
+    }
+    GLuint texture = 0;
+    if (auto* image = dynamic_cast<Image*>(&graphic); image && image->sprite() && !image->sprite()->texture.empty())
+      texture = Texture(image->sprite()->texture);
+    EndElement(first, 1, texture);
+  }
+
+  void AddText(const Text& text) {
     if (!hasFont || text.text().empty()) return;
     const RectTransform& rt = text.rectTransform();
     Rect r = rt.rect();
@@ -134,8 +187,7 @@ struct CanvasRenderer::State {
                                                                   : anchor.x - width * 0.5f;
     // Cap height is about 0.73 of the em; this puts capitals in the middle of the rectangle.
     const float baseline = anchor.y - pixelHeight * 0.36f;
-    std::vector<FlatVertex>& quads = scratch;
-    quads.clear();
+    const size_t first = vertices.size();
     auto addLine = [&](float dx, float dy, Color c) {
       float penX = startX + dx;
       for (unsigned char ch : text.text()) {
@@ -148,7 +200,7 @@ struct CanvasRenderer::State {
         float v0 = g.y1 / float(kAtlasSize), v1 = g.y0 / float(kAtlasSize);
         FlatVertex bl{x0, y0, c.r, c.g, c.b, c.a, u0, v0}, br{x1, y0, c.r, c.g, c.b, c.a, u1, v0},
             tr{x1, y1, c.r, c.g, c.b, c.a, u1, v1}, tl{x0, y1, c.r, c.g, c.b, c.a, u0, v1};
-        quads.insert(quads.end(), {bl, br, tr, bl, tr, tl});
+        vertices.insert(vertices.end(), {bl, br, tr, bl, tr, tl});
         penX += g.xadvance * scale;
       }
     };
@@ -163,7 +215,7 @@ struct CanvasRenderer::State {
       }
     }
     addLine(0, 0, text.color());
-    DrawFlat(quads, 2, fontTexture);
+    EndElement(first, 2, fontTexture);
   }
 };
 
@@ -222,32 +274,25 @@ void CanvasRenderer::Draw(Scene& scene, int width, int height) {
   glUniform2f(s.flatScreen, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(s.flatPicture, 0);
-  auto canvases = scene.FindAll<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* canvas : canvases) {
-    for (Graphic* graphic : canvas->object().GetComponentsInChildren<Graphic>()) {
+  s.canvases.clear();
+  for (Component* c : scene.Registered<Canvas>())
+    if (!c->destroyPending()) s.canvases.push_back(static_cast<Canvas*>(c));
+  // An insertion sort keeps equal orders in creation order, as a stable sort does, with no buffer.
+  for (size_t i = 1; i < s.canvases.size(); ++i)
+    for (size_t j = i; j > 0 && s.canvases[j]->sortingOrder < s.canvases[j - 1]->sortingOrder; --j)
+      std::swap(s.canvases[j], s.canvases[j - 1]);
+  for (Canvas* canvas : s.canvases) {
+    s.graphics.clear();
+    CollectGraphics(canvas->object(), s.graphics);
+    for (Graphic* graphic : s.graphics) {
       if (!graphic->isActiveAndEnabled() || graphic->canvas() != canvas) continue;
-      if (auto* text = dynamic_cast<Text*>(graphic)) {
-        s.DrawText(*text);
-        continue;
-      }
-      graphic->Rebuild();
-      const UIMesh& mesh = graphic->mesh();
-      std::vector<FlatVertex>& vertices = s.scratch;
-      vertices.clear();
-      const RectTransform& rt = graphic->rectTransform();
-      for (int index : mesh.indices) {
-        const UIVertex& v = mesh.vertices.at(static_cast<size_t>(index));
-        Vector3 p = rt.TransformPoint(v.position);
-        vertices.push_back({p.x, p.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, 1 - v.uv.y});
-      }
-      GLuint texture = 0;
-      if (auto* image = dynamic_cast<Image*>(graphic); image && image->sprite() && !image->sprite()->texture.empty())
-        texture = s.Texture(image->sprite()->texture);
-      s.DrawFlat(vertices, 1, texture);
+      if (auto* text = dynamic_cast<Text*>(graphic))
+        s.AddText(*text);
+      else
+        s.AddGraphic(*graphic);
     }
   }
+  s.Flush();
   glBindVertexArray(0);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ViewVolume.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -26,10 +29,13 @@ constexpr float kTau = 6.2831853f;
 
 struct Vertex {
   float px, py, pz, nx, ny, nz;
+  // How far the vertex moves along y per unit of the instance's stretch: the two halves of a
+  // capsule move apart by its straight length, so one mesh draws every capsule with round ends.
+  float stretch;
 };
 
 /// What one instance of a mesh carries: the rows of its 3x4 model matrix, its colour, and
-/// (mode, unused...) where mode picks the surface: 0 lit, 1 unlit, 2 soft shadow, 3 lawn.
+/// (mode, stretch, unused...) where mode picks the surface: 0 lit, 1 unlit, 2 soft shadow, 3 lawn.
 struct Instance {
   float rows[12];
   float color[4];
@@ -38,9 +44,17 @@ struct Instance {
 
 enum Mode { kLit = 0, kUnlit = 1, kShadow = 2, kLawn = 3 };
 
-/// Mesh kinds: the primitive shapes, then the flat disc the shadows are drawn with.
+/// Mesh kinds: the primitive shapes, then the flat disc the shadows are drawn with. Each kind has
+/// kDetailLevels slots; the shapes without coarser versions use their first.
 constexpr int kDisc = kPrimitiveShapeCount;
 constexpr int kMeshKinds = kPrimitiveShapeCount + 1;
+constexpr int kMeshSlots = kMeshKinds * kDetailLevels;
+
+bool HasDetailLevels(int kind) { return kind != static_cast<int>(PrimitiveShape::Box) && kind != kDisc; }
+
+/// Rings (pole to pole) and segments (around) of a round mesh at each detail level.
+constexpr int kRings[kDetailLevels] = {7, 5, 3};
+constexpr int kSegments[kDetailLevels] = {12, 8, 6};
 
 struct Mesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
@@ -50,11 +64,37 @@ struct Mesh {
 struct Geometry {
   std::vector<Vertex> vertices;
   std::vector<unsigned> indices;
-  void Add(Vector3 p, Vector3 n) { vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z}); }
+  void Add(Vector3 p, Vector3 n, float stretch = 0) {
+    vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, stretch});
+  }
   unsigned next() const { return static_cast<unsigned>(vertices.size()); }
+  /// Quads between consecutive rows of `segments + 1` vertices each, from `first` on.
+  void Strip(unsigned first, int rows, int segments) {
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int s = 0; s < segments; ++s) {
+        unsigned a = first + static_cast<unsigned>(r * (segments + 1) + s), b = a + static_cast<unsigned>(segments) + 1;
+        indices.insert(indices.end(), {a, a + 1, b, b, a + 1, b + 1});
+      }
+  }
+  /// A flat fan closing a ring at height y; `up` says which way it faces.
+  void Cap(float y, bool up, int segments) {
+    const Vector3 n{0, up ? 1.0f : -1.0f, 0};
+    unsigned centre = next();
+    Add({0, y, 0}, n);
+    for (int s = 0; s <= segments; ++s) {
+      float theta = kTau * static_cast<float>(s) / static_cast<float>(segments);
+      Add({0.5f * std::cos(theta), y, 0.5f * std::sin(theta)}, n);
+    }
+    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) {
+      if (up)
+        indices.insert(indices.end(), {centre, centre + 2 + s, centre + 1 + s});
+      else
+        indices.insert(indices.end(), {centre, centre + 1 + s, centre + 2 + s});
+    }
+  }
 };
 
-void Fill(Instance& instance, Vector3 t, Quaternion q, Vector3 s, Color color, float mode) {
+void Fill(Instance& instance, Vector3 t, Quaternion q, Vector3 s, Color color, float mode, float stretch) {
   const Vector3 x = q * Vector3{s.x, 0, 0}, y = q * Vector3{0, s.y, 0}, z = q * Vector3{0, 0, s.z};
   const float rows[12] = {x.x, y.x, z.x, t.x, x.y, y.y, z.y, t.y, x.z, y.z, z.z, t.z};
   std::copy(std::begin(rows), std::end(rows), instance.rows);
@@ -63,7 +103,8 @@ void Fill(Instance& instance, Vector3 t, Quaternion q, Vector3 s, Color color, f
   instance.color[2] = color.b;
   instance.color[3] = color.a;
   instance.params[0] = mode;
-  instance.params[1] = instance.params[2] = instance.params[3] = 0;
+  instance.params[1] = stretch;
+  instance.params[2] = instance.params[3] = 0;
 }
 
 Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -85,49 +126,59 @@ Geometry Cube() {
   return g;
 }
 
-/// A sphere, or its upper half standing on a flat cut (the dome) scaled to one unit high.
-Geometry Sphere(bool dome) {
-  Geometry g;
-  // Coarse on purpose: a crowd is thousands of these, drawn by software on many machines.
-  const int rings = dome ? 4 : 7, segments = 12;
-  for (int r = 0; r <= rings; ++r) {
-    float phi = (dome ? 0.5f : 1.0f) * kTau * 0.5f * static_cast<float>(r) / static_cast<float>(rings);
+/// Rows of a sphere of diameter 1 from latitude `fromRing` to `toRing` of `rings` (0 the top pole),
+/// each vertex moved by `stretch`; the dome is stretched to twice its height, its normals leaning to match.
+void SphereRows(Geometry& g, int fromRing, int toRing, int rings, int segments, float stretch, bool dome) {
+  const unsigned first = g.next();
+  for (int r = fromRing; r <= toRing; ++r) {
+    float phi = kTau * 0.5f * static_cast<float>(r) / static_cast<float>(rings);
     for (int s = 0; s <= segments; ++s) {
-      float theta = kTau * static_cast<float>(s) / segments;
+      float theta = kTau * static_cast<float>(s) / static_cast<float>(segments);
       Vector3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
       Vector3 p = n * 0.5f;
-      // The dome is stretched to twice its height; its normals lean to match.
       if (dome) p = {p.x, n.y - 0.5f, p.z};
-      g.Add(p, dome ? Vector3{n.x, n.y * 0.5f, n.z}.normalized() : n);
+      g.Add(p, dome ? Vector3{n.x, n.y * 0.5f, n.z}.normalized() : n, stretch);
     }
   }
-  for (int r = 0; r < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      unsigned a = static_cast<unsigned>(r * (segments + 1) + s), b = a + segments + 1;
-      g.indices.insert(g.indices.end(), {a, a + 1, b, b, a + 1, b + 1});
-    }
-  if (dome) {
-    unsigned centre = g.next();
-    g.Add({0, -0.5f, 0}, {0, -1, 0});
-    for (int s = 0; s <= segments; ++s) {
-      float theta = kTau * static_cast<float>(s) / segments;
-      g.Add({0.5f * std::cos(theta), -0.5f, 0.5f * std::sin(theta)}, {0, -1, 0});
-    }
-    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s)
-      g.indices.insert(g.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
-  }
+  g.Strip(first, toRing - fromRing + 1, segments);
+}
+
+Geometry Sphere(int level) {
+  Geometry g;
+  SphereRows(g, 0, kRings[level], kRings[level], kSegments[level], 0, false);
+  return g;
+}
+
+/// The upper half of a sphere standing on its flat cut, one unit high.
+Geometry Dome(int level) {
+  Geometry g;
+  const int half = (kRings[level] + 1) / 2;
+  SphereRows(g, 0, half, half * 2, kSegments[level], 0, true);
+  g.Cap(-0.5f, false, kSegments[level]);
+  return g;
+}
+
+/// A ball of diameter 1 cut at its equator; the halves move apart with the instance's stretch, and
+/// the band between them is the capsule's straight part.
+Geometry Capsule(int level) {
+  Geometry g;
+  const int half = (kRings[level] + 1) / 2, segments = kSegments[level];
+  SphereRows(g, 0, half, half * 2, segments, 1, false);
+  const unsigned equator = g.next() - static_cast<unsigned>(segments) - 1;
+  SphereRows(g, half, half * 2, half * 2, segments, -1, false);
+  g.Strip(equator, 2, segments);
   return g;
 }
 
 /// A closed cylinder (top diameter 1) or cone (top diameter 0), one unit high along y.
-Geometry Round(bool cone) {
+Geometry Round(bool cone, int level) {
   Geometry g;
-  const int segments = 12;
+  const int segments = kSegments[level];
   const float top = cone ? 0.0f : 0.5f;
   // The side leans in by the cone's slope, which tilts its normals up.
   const float rise = cone ? 0.5f : 0.0f;
   for (int s = 0; s <= segments; ++s) {
-    float theta = kTau * static_cast<float>(s) / segments;
+    float theta = kTau * static_cast<float>(s) / static_cast<float>(segments);
     float x = std::cos(theta), z = std::sin(theta);
     Vector3 n = Vector3{x, rise, z}.normalized();
     g.Add({x * 0.5f, -0.5f, z * 0.5f}, n);
@@ -137,22 +188,8 @@ Geometry Round(bool cone) {
     unsigned a = s * 2;
     g.indices.insert(g.indices.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
   }
-  for (float y : {-0.5f, 0.5f}) {
-    if (cone && y > 0) break;
-    Vector3 n{0, y > 0 ? 1.0f : -1.0f, 0};
-    unsigned centre = g.next();
-    g.Add({0, y, 0}, n);
-    for (int s = 0; s <= segments; ++s) {
-      float theta = kTau * static_cast<float>(s) / segments;
-      g.Add({0.5f * std::cos(theta), y, 0.5f * std::sin(theta)}, n);
-    }
-    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) {
-      if (y > 0)
-        g.indices.insert(g.indices.end(), {centre, centre + 2 + s, centre + 1 + s});
-      else
-        g.indices.insert(g.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
-    }
-  }
+  g.Cap(-0.5f, false, segments);
+  if (!cone) g.Cap(0.5f, true, segments);
   return g;
 }
 
@@ -185,6 +222,8 @@ Mesh Upload(const Geometry& g, GLuint instanceBuffer) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(7);
+  glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(6 * sizeof(float)));
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   for (GLuint a = 2; a <= 6; ++a) {
     glEnableVertexAttribArray(a);
@@ -195,7 +234,10 @@ Mesh Upload(const Geometry& g, GLuint instanceBuffer) {
   return mesh;
 }
 
-const char* kWorldVertex = R"(#version 330 core
+// The world is drawn by three programs, each doing only its own surface's work: on a software
+// rasteriser the fragment program is the costly part of a multisampled frame, so what can be worked
+// out per vertex is. They share the instance layout and the placing of a vertex.
+const char* kInstanceHeader = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec4 row0;
@@ -203,68 +245,91 @@ layout(location = 3) in vec4 row1;
 layout(location = 4) in vec4 row2;
 layout(location = 5) in vec4 color;
 layout(location = 6) in vec4 params;
+layout(location = 7) in float stretch;
 uniform mat4 viewProjection;
-out vec3 worldPosition;
-out vec3 worldNormal;
-out vec3 localPosition;
-out vec4 tint;
-flat out int mode;
-void main() {
-  mat4 model = transpose(mat4(row0, row1, row2, vec4(0.0, 0.0, 0.0, 1.0)));
-  vec4 world = model * vec4(position, 1.0);
-  worldPosition = world.xyz;
-  // Normals of a scaled shape: the model is a turn times a scale, whose inverse transpose is the
-  // turn times the inverse scale, so divide by each axis's squared length.
-  mat3 axes = mat3(model);
-  vec3 squared = vec3(dot(axes[0], axes[0]), dot(axes[1], axes[1]), dot(axes[2], axes[2]));
-  worldNormal = axes * (normal / max(squared, vec3(1e-8)));
-  localPosition = position;
-  tint = color;
-  mode = int(params.x + 0.5);
-  gl_Position = viewProjection * world;
-})";
-
-const char* kWorldFragment = R"(#version 330 core
-in vec3 worldPosition;
-in vec3 worldNormal;
-in vec3 localPosition;
-in vec4 tint;
-flat in int mode;
 uniform vec3 eye;
 uniform vec3 sunDirection;
 uniform vec3 fogColor;
 uniform vec2 fogRange;
-out vec4 fragColor;
+mat4 Model() { return transpose(mat4(row0, row1, row2, vec4(0.0, 0.0, 0.0, 1.0))); }
+vec3 Placed() { return position + vec3(0.0, stretch * params.y, 0.0); }
+float Fog(vec3 world) {
+  float f = clamp((distance(eye, world) - fogRange.x) / (fogRange.y - fogRange.x), 0.0, 1.0);
+  return f * f;
+}
+)";
+
+// Shapes: lit (mode 0) or unlit (1) at each vertex, fogged, so each fragment only takes its colour.
+const char* kShapeVertex = R"(
+out vec4 shade;
 void main() {
-  if (mode == 2) {
-    // Soft shadow: dark in the middle, gone at the rim.
-    float r = length(localPosition.xz) * 2.0;
-    fragColor = vec4(0.05, 0.08, 0.04, tint.a * (1.0 - smoothstep(0.35, 1.0, r)));
-    return;
-  }
-  vec3 base = tint.rgb;
-  if (mode == 3) {
-    // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
-    vec2 cell = worldPosition.xz / 8.0;
-    float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
-    float tile = smoothstep(0.46, 0.54, abs(fract(cell.x) - 0.5) * 2.0);
-    base *= 0.88 + 0.14 * stripe + 0.04 * tile;
-  }
-  vec3 lit = base;
-  if (mode == 3) {
-    // The lawn faces up: its light is the same everywhere.
-    lit = base * (vec3(0.62, 0.66, 0.74) + vec3(1.0, 0.96, 0.88) * max(sunDirection.y, 0.0) * 0.72);
-  } else if (mode != 1) {
-    vec3 n = normalize(worldNormal);
+  mat4 model = Model();
+  vec4 world = model * vec4(Placed(), 1.0);
+  vec3 lit = color.rgb;
+  if (int(params.x + 0.5) != 1) {
+    // Normals of a scaled shape: the model is a turn times a scale, whose inverse transpose is the
+    // turn times the inverse scale, so divide by each axis's squared length.
+    mat3 axes = mat3(model);
+    vec3 squared = vec3(dot(axes[0], axes[0]), dot(axes[1], axes[1]), dot(axes[2], axes[2]));
+    vec3 n = normalize(axes * (normal / max(squared, vec3(1e-8))));
     float sun = max(dot(n, sunDirection), 0.0);
     vec3 sky = mix(vec3(0.42, 0.40, 0.38), vec3(0.62, 0.66, 0.74), n.y * 0.5 + 0.5);
-    vec3 toEye = normalize(eye - worldPosition);
+    vec3 toEye = normalize(eye - world.xyz);
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.18;
-    lit = base * (sky + vec3(1.0, 0.96, 0.88) * sun * 0.72) + rim;
+    lit = color.rgb * (sky + vec3(1.0, 0.96, 0.88) * sun * 0.72) + rim;
   }
-  float fog = clamp((distance(eye, worldPosition) - fogRange.x) / (fogRange.y - fogRange.x), 0.0, 1.0);
-  fragColor = vec4(mix(lit, fogColor, fog * fog), tint.a);
+  shade = vec4(mix(lit, fogColor, Fog(world.xyz)), color.a);
+  gl_Position = viewProjection * world;
 })";
+
+const char* kShapeFragment = R"(#version 330 core
+in vec4 shade;
+out vec4 fragColor;
+void main() { fragColor = shade; })";
+
+// The lawn faces up, so its light is the same everywhere and comes with the colour; its pattern and
+// fog change across one face and are worked out per fragment.
+const char* kLawnVertex = R"(
+out vec3 worldPosition;
+out vec3 base;
+void main() {
+  vec4 world = Model() * vec4(Placed(), 1.0);
+  worldPosition = world.xyz;
+  base = color.rgb * (vec3(0.62, 0.66, 0.74) + vec3(1.0, 0.96, 0.88) * max(sunDirection.y, 0.0) * 0.72);
+  gl_Position = viewProjection * world;
+})";
+
+const char* kLawnFragment = R"(#version 330 core
+in vec3 worldPosition;
+in vec3 base;
+uniform vec3 eye;
+uniform vec3 fogColor;
+uniform vec2 fogRange;
+out vec4 fragColor;
+void main() {
+  // Mown stripes four units wide and a faint checker of tiles, so motion over the lawn shows.
+  vec2 cell = worldPosition.xz / 8.0;
+  float stripe = smoothstep(0.46, 0.54, abs(fract(cell.y) - 0.5) * 2.0);
+  float tile = smoothstep(0.46, 0.54, abs(fract(cell.x) - 0.5) * 2.0);
+  float fog = clamp((distance(eye, worldPosition) - fogRange.x) / (fogRange.y - fogRange.x), 0.0, 1.0);
+  fragColor = vec4(mix(base * (0.88 + 0.14 * stripe + 0.04 * tile), fogColor, fog * fog), 1.0);
+})";
+
+// Soft shadow discs: dark in the middle, gone at the rim.
+const char* kShadowVertex = R"(
+out vec2 across;
+out float strength;
+void main() {
+  across = position.xz * 2.0;
+  strength = color.a;
+  gl_Position = viewProjection * (Model() * vec4(Placed(), 1.0));
+})";
+
+const char* kShadowFragment = R"(#version 330 core
+in vec2 across;
+in float strength;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.05, 0.08, 0.04, strength * (1.0 - smoothstep(0.35, 1.0, length(across)))); })";
 
 const char* kRibbonVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -308,17 +373,38 @@ std::array<float, 16> ViewProjection(Vector3 eye, Quaternion rotation, float fov
 
 }  // namespace
 
-struct WorldRenderer::State {
-  GLuint world = 0, ribbon = 0;
+/// A world program and its uniforms, looked up once when it is linked.
+struct WorldProgram {
+  GLuint id = 0;
   GLint viewProjection = -1, eye = -1, sunDirection = -1, fogColor = -1, fogRange = -1;
+
+  bool Link(const char* vertex, const char* fragment, const char* what) {
+    const std::string source = std::string(kInstanceHeader) + vertex;
+    id = LinkGlProgram(source.c_str(), fragment, what);
+    if (!id) return false;
+    viewProjection = glGetUniformLocation(id, "viewProjection");
+    eye = glGetUniformLocation(id, "eye");
+    sunDirection = glGetUniformLocation(id, "sunDirection");
+    fogColor = glGetUniformLocation(id, "fogColor");
+    fogRange = glGetUniformLocation(id, "fogRange");
+    return true;
+  }
+};
+
+struct WorldRenderer::State {
+  WorldProgram shapes, lawn, shadows;
+  GLuint ribbon = 0;
   GLint ribbonViewProjection = -1;
   GLuint instanceBuffer = 0;
   size_t instanceCapacity = 0;
   GLuint ribbonVao = 0, ribbonBuffer = 0;
   size_t ribbonCapacity = 0;
-  std::array<Mesh, kMeshKinds> meshes;
-  // Per mesh kind: solid instances, see-through ones (after the solids), and the screen-space ones.
-  std::array<std::vector<Instance>, kMeshKinds> solid, ground, blended, overlay;
+  std::array<Mesh, kMeshSlots> meshes;
+  // Per mesh slot: solid instances, see-through ones (after the solids), and the screen-space ones.
+  using Bucket = std::array<std::vector<Instance>, kMeshSlots>;
+  Bucket solid, ground, blended, overlay;
+  // The view being collected for: what lies outside it is left out, and small round things get coarse meshes.
+  std::optional<ViewVolume> view;
   std::vector<Instance> all;
   std::vector<RibbonVertex> ribbons;
   // Multisampled target, resolved into the window's framebuffer.
@@ -327,16 +413,28 @@ struct WorldRenderer::State {
   int samples = 4;
   bool multisample = true;
   int drawCalls = 0, instances = 0;
+  // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
+  // target (its memory and the rasteriser's code for it) is made for the second.
+  bool drawnOnce = false;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
 
-  void Push(std::array<std::vector<Instance>, kMeshKinds>& bucket, int kind, Vector3 t, Quaternion q, Vector3 s,
-            Color color, float mode) {
-    bucket[static_cast<size_t>(kind)].emplace_back();
-    Fill(bucket[static_cast<size_t>(kind)].back(), t, q, s, color, mode);
+  void Push(Bucket& bucket, int kind, Vector3 t, Quaternion q, Vector3 s, Color color, float mode,
+            float stretch = 0) {
+    int level = 0;
+    if (view) {
+      // Every mesh fits in a unit box, so half the scaled box's diagonal bounds it (a capsule's
+      // halves move apart by its stretch).
+      const float radius = 0.5f * Vector3{s.x, s.y * (1 + 2 * stretch), s.z}.magnitude();
+      if (!view->Touches(t, radius)) return;
+      if (HasDetailLevels(kind)) level = DetailLevelFor(view->PixelsAcross(t, 2 * radius));
+    }
+    auto& list = bucket[static_cast<size_t>(kind * kDetailLevels + level)];
+    list.emplace_back();
+    Fill(list.back(), t, q, s, color, mode, stretch);
   }
 
-  std::array<std::vector<Instance>, kMeshKinds>& BucketFor(Color color) { return color.a < 0.999f ? blended : solid; }
+  Bucket& BucketFor(Color color) { return color.a < 0.999f ? blended : solid; }
 
   void PushShape(PrimitiveShape shape, Vector3 center, Quaternion q, Vector3 size, Color color, float mode) {
     // The lawn fills the screen: drawn after the solids, it is shaded only where nothing stands.
@@ -345,13 +443,13 @@ struct WorldRenderer::State {
       Push(bucket, static_cast<int>(shape), center, q, size, color, mode);
       return;
     }
-    // A capsule: a cylinder between two balls, so its ends stay round however long it is.
+    // A capsule: a ball whose halves move apart by its straight length, so its ends stay round
+    // however long it is. In the mesh's units (y scaled by the diameter) each half moves by
+    // half that length over the diameter.
     const float diameter = std::min(size.x, size.z);
     const float body = std::max(0.0f, size.y - diameter);
-    const Vector3 axis = q * Vector3{0, body * 0.5f, 0};
-    Push(bucket, static_cast<int>(PrimitiveShape::Cylinder), center, q, {size.x, body, size.z}, color, mode);
-    Push(bucket, static_cast<int>(PrimitiveShape::Sphere), center + axis, q, {size.x, diameter, size.z}, color, mode);
-    Push(bucket, static_cast<int>(PrimitiveShape::Sphere), center - axis, q, {size.x, diameter, size.z}, color, mode);
+    Push(bucket, static_cast<int>(PrimitiveShape::Capsule), center, q, {size.x, diameter, size.z}, color, mode,
+         diameter > 1e-6f ? body * 0.5f / diameter : 0.0f);
   }
 
   void PushLimb(Vector3 a, Vector3 b, float radius, Color color) {
@@ -510,8 +608,9 @@ struct WorldRenderer::State {
     ribbons.clear();
   }
 
-  /// Uploads every list of a bucket set into the one instance buffer and draws each list with one call.
-  void DrawBucket(std::array<std::vector<Instance>, kMeshKinds>& bucket) {
+  /// Uploads every list of a bucket set into the one instance buffer and draws each list with one
+  /// call: the shadow discs with their program, everything else with `program`.
+  void DrawBucket(Bucket& bucket, const WorldProgram& program) {
     all.clear();
     for (auto& list : bucket) all.insert(all.end(), list.begin(), list.end());
     if (all.empty()) return;
@@ -527,6 +626,7 @@ struct WorldRenderer::State {
       const size_t count = bucket[kind].size();
       if (count == 0) continue;
       const Mesh& mesh = meshes[kind];
+      glUseProgram(kind / kDetailLevels == static_cast<size_t>(kDisc) ? shadows.id : program.id);
       glBindVertexArray(mesh.vao);
       const size_t base = first * sizeof(Instance);
       for (GLuint a = 0; a < 5; ++a)
@@ -555,14 +655,17 @@ struct WorldRenderer::State {
     ++drawCalls;
   }
 
-  void UseWorldProgram(const std::array<float, 16>& vp, Vector3 eyePosition) {
-    glUseProgram(world);
-    glUniformMatrix4fv(viewProjection, 1, GL_FALSE, vp.data());
-    glUniform3f(eye, eyePosition.x, eyePosition.y, eyePosition.z);
+  /// Sets this frame's view and light in every world program.
+  void SetView(const std::array<float, 16>& vp, Vector3 eyePosition) {
     const Vector3 sun = Vector3{0.35f, 0.85f, -0.4f}.normalized();
-    glUniform3f(sunDirection, sun.x, sun.y, sun.z);
-    glUniform3f(fogColor, fog.r, fog.g, fog.b);
-    glUniform2f(fogRange, 28.0f, 95.0f);
+    for (const WorldProgram* p : {&shapes, &lawn, &shadows}) {
+      glUseProgram(p->id);
+      glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, vp.data());
+      glUniform3f(p->eye, eyePosition.x, eyePosition.y, eyePosition.z);
+      glUniform3f(p->sunDirection, sun.x, sun.y, sun.z);
+      glUniform3f(p->fogColor, fog.r, fog.g, fog.b);
+      glUniform2f(p->fogRange, 28.0f, 95.0f);
+    }
   }
 
   /// Binds the multisampled target, made or resized as needed; false when the context has none.
@@ -608,27 +711,26 @@ struct WorldRenderer::State {
 
 std::unique_ptr<WorldRenderer> WorldRenderer::Create() {
   auto s = std::make_unique<State>();
-  s->world = LinkGlProgram(kWorldVertex, kWorldFragment, "World");
-  s->ribbon = LinkGlProgram(kRibbonVertex, kRibbonFragment, "World");
-  if (!s->world || !s->ribbon) {
+  const bool linked = s->shapes.Link(kShapeVertex, kShapeFragment, "World shapes") &&
+                      s->lawn.Link(kLawnVertex, kLawnFragment, "World lawn") &&
+                      s->shadows.Link(kShadowVertex, kShadowFragment, "World shadows");
+  s->ribbon = LinkGlProgram(kRibbonVertex, kRibbonFragment, "World trails");
+  if (!linked || !s->ribbon) {
     Log::Error("The world shaders do not link; the world is not drawn");
     return nullptr;
   }
-  s->viewProjection = glGetUniformLocation(s->world, "viewProjection");
-  s->eye = glGetUniformLocation(s->world, "eye");
-  s->sunDirection = glGetUniformLocation(s->world, "sunDirection");
-  s->fogColor = glGetUniformLocation(s->world, "fogColor");
-  s->fogRange = glGetUniformLocation(s->world, "fogRange");
   s->ribbonViewProjection = glGetUniformLocation(s->ribbon, "viewProjection");
   glGenBuffers(1, &s->instanceBuffer);
-  s->meshes[static_cast<size_t>(PrimitiveShape::Box)] = Upload(Cube(), s->instanceBuffer);
-  s->meshes[static_cast<size_t>(PrimitiveShape::Sphere)] = Upload(Sphere(false), s->instanceBuffer);
-  // Capsules are drawn as a cylinder and two balls; their slot holds a cylinder for completeness.
-  s->meshes[static_cast<size_t>(PrimitiveShape::Capsule)] = Upload(Round(false), s->instanceBuffer);
-  s->meshes[static_cast<size_t>(PrimitiveShape::Cylinder)] = Upload(Round(false), s->instanceBuffer);
-  s->meshes[static_cast<size_t>(PrimitiveShape::Cone)] = Upload(Round(true), s->instanceBuffer);
-  s->meshes[static_cast<size_t>(PrimitiveShape::Dome)] = Upload(Sphere(true), s->instanceBuffer);
-  s->meshes[kDisc] = Upload(Disc(), s->instanceBuffer);
+  auto slot = [](auto kind, int level) { return static_cast<size_t>(static_cast<int>(kind) * kDetailLevels + level); };
+  s->meshes[slot(PrimitiveShape::Box, 0)] = Upload(Cube(), s->instanceBuffer);
+  s->meshes[slot(kDisc, 0)] = Upload(Disc(), s->instanceBuffer);
+  for (int level = 0; level < kDetailLevels; ++level) {
+    s->meshes[slot(PrimitiveShape::Sphere, level)] = Upload(Sphere(level), s->instanceBuffer);
+    s->meshes[slot(PrimitiveShape::Capsule, level)] = Upload(Capsule(level), s->instanceBuffer);
+    s->meshes[slot(PrimitiveShape::Cylinder, level)] = Upload(Round(false, level), s->instanceBuffer);
+    s->meshes[slot(PrimitiveShape::Cone, level)] = Upload(Round(true, level), s->instanceBuffer);
+    s->meshes[slot(PrimitiveShape::Dome, level)] = Upload(Dome(level), s->instanceBuffer);
+  }
   glGenVertexArrays(1, &s->ribbonVao);
   glBindVertexArray(s->ribbonVao);
   glGenBuffers(1, &s->ribbonBuffer);
@@ -663,7 +765,8 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   State& s = *state_;
   s.drawCalls = s.instances = 0;
   s.Clear();
-  const bool multisampled = s.BindMultisampled(width, height);
+  const bool multisampled = s.drawnOnce && s.BindMultisampled(width, height);
+  s.drawnOnce = true;
   glViewport(0, 0, width, height);
   glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -676,6 +779,8 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     const Vector3 eyePosition = ct.position();
     const auto vp = ViewProjection(eyePosition, ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
                                    camera->farClipPlane);
+    s.view.emplace(eyePosition, ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
+                   static_cast<float>(height));
     for (MeshRenderer* mesh : system->meshes())
       if (!mesh->destroyPending()) s.CollectMesh(*mesh);
     for (SkinnedMeshRenderer* skin : system->skins())
@@ -684,6 +789,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
       if (!burst->destroyPending()) s.CollectParticles(*burst, *camera, aspect);
     for (TrailRenderer* trail : system->trails())
       if (!trail->destroyPending()) s.CollectTrail(*trail, eyePosition);
+    s.view.reset();
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -691,9 +797,9 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    s.UseWorldProgram(vp, eyePosition);
-    s.DrawBucket(s.solid);
-    s.DrawBucket(s.ground);
+    s.SetView(vp, eyePosition);
+    s.DrawBucket(s.solid, s.shapes);
+    s.DrawBucket(s.ground, s.lawn);
     // See-through things over the solid ones, without hiding each other.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -701,7 +807,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
-    s.DrawBucket(s.blended);
+    s.DrawBucket(s.blended, s.shapes);
     glDisable(GL_POLYGON_OFFSET_FILL);
     s.DrawRibbons(vp);
     glDepthMask(GL_TRUE);
@@ -734,8 +840,8 @@ void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  s.UseWorldProgram(vp, ct.position());
-  s.DrawBucket(s.overlay);
+  s.SetView(vp, ct.position());
+  s.DrawBucket(s.overlay, s.shapes);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 }

@@ -9,7 +9,8 @@ class Engine;
 /// Draws the 3D world of a scene with OpenGL 3.3: every renderer in the scene's RenderSystem,
 /// batched by mesh kind into one instanced draw call each, lit by a sun and the sky, fogged into
 /// the distance, with soft shadows under characters, particles and trails, multisampled 4x when the
-/// context allows. A settled frame allocates nothing: the batches keep their capacity.
+/// context allows (from the second frame on, so the first shows sooner). A settled frame allocates
+/// nothing: the batches keep their capacity.
 class WorldRenderer {
  public:
   /// Null (with an error line) when the shaders do not build.

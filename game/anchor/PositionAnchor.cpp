@@ -101,14 +101,13 @@ bool PositionAnchor::IsJoystickRotating(float threshold) {
   if (!stick) return false;
   const engine::Vector2 input{stick->Horizontal(), stick->Vertical()};
   if (input.magnitude() < kReleasedLength) {
-    _inputHistory.clear();
+    _inputSamples = 0;
     _cumulativeAngleChange = 0;
     return false;
   }
-  _inputHistory.push_back(input);
-  if (_inputHistory.size() > static_cast<size_t>(INPUT_HISTORY_SIZE)) _inputHistory.pop_front();
+  _inputSamples = std::min(_inputSamples + 1, INPUT_HISTORY_SIZE);
   // Three samples since the last release before an angle change counts.
-  if (_inputHistory.size() < 3) return false;
+  if (_inputSamples < 3) return false;
 
   const float angle = std::atan2(input.x, input.y) * engine::Rad2Deg;
   const float change = engine::DeltaAngle(_lastInputAngle, angle);

@@ -6,7 +6,6 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Component.h"
 
-#include <deque>
 #include <vector>
 
 namespace NewGame {
@@ -85,7 +84,7 @@ class PositionAnchor : public engine::Component, public engine::DebugDrawable {
   std::vector<engine::Vector3> initialRelativePositions;
   float _currentRotationAngle = 0;  // degrees, not wrapped
   engine::Quaternion _currentPRotation;
-  std::deque<engine::Vector2> _inputHistory;  // only its length is read
+  int _inputSamples = 0;                      // since the stick was last released, up to INPUT_HISTORY_SIZE
   float _lastInputAngle = 0;                  // degrees
   float _cumulativeAngleChange = 0;           // degrees
   bool isInitialized = false;

@@ -9,9 +9,12 @@
 #include "engine/scene/SceneObject.h"
 #include "game/combat/EnemyBase.h"
 #include "game/combat/EnemyManager.h"
+#include "game/combat/Enemy_Cavalry.h"
+#include "game/combat/MeleeWeaponBase.h"
 #include "game/combat/Player.h"
 #include "game/loop/Level.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +30,17 @@ engine::Vector3 EnemyPosition(const EnemyBase& enemy) {
   return enemy.transform().position();
 }
 
+engine::Vector2 Flat(engine::Vector3 p) { return {p.x, p.z}; }
+
+// A nearer enemy must be this much nearer (metres) to take over, so two about as near do not
+// take turns and reset the give-up count.
+constexpr float kSwitchMargin = 1.5f;
+// Game seconds before an enemy given up is tried again.
+constexpr double kRetrySeconds = 10;
+// Metres beside an enemy rider's saddle the bot rides for: where its hammer reaches the rider and
+// the lance does not reach it.
+constexpr float kFlank = 1.6f;
+
 }  // namespace
 
 void CombatBot::FindLevel() {
@@ -38,6 +52,15 @@ void CombatBot::FindLevel() {
   player = root ? root->GetComponentInChildren<Player>() : scene().FindFirst<Player>();
   enemies = root ? root->GetComponentInChildren<EnemyManager>() : scene().FindFirst<EnemyManager>();
   obstacles.clear();
+  lances.clear();
+  if (EnemyManager* manager = enemies.get()) {
+    for (const auto& enemy : manager->Enemies()) {
+      if (!dynamic_cast<Enemy_Cavalry*>(enemy.get())) continue;
+      auto* weapon = enemy->object().GetComponentInChildren<MeleeWeaponBase>();
+      engine::RigidBody* point = weapon ? weapon->GetComponent<engine::RigidBody>() : nullptr;
+      if (point) lances.push_back({enemy, point});
+    }
+  }
   if (!root) return;
   const int propLayer = engine::Layers::NameToLayer("Props");
   if (propLayer < 0) return;
@@ -48,24 +71,113 @@ void CombatBot::FindLevel() {
   }
 }
 
+EnemyBase* CombatBot::ChooseTarget(engine::Vector2 me) {
+  EnemyManager* manager = enemies.get();
+  if (!manager) return nullptr;
+  const double now = time().time;
+  std::erase_if(dropped, [&](const Dropped& d) { return d.until <= now || !d.enemy || d.enemy->IsDead(); });
+  auto isDropped = [&](const EnemyBase* e) {
+    return std::any_of(dropped.begin(), dropped.end(), [&](const Dropped& d) { return d.enemy.get() == e; });
+  };
+  auto distance = [&](const EnemyBase& e) { return (Flat(EnemyPosition(e)) - me).magnitude(); };
+
+  EnemyBase* nearest = nullptr;
+  for (int pass = 0; pass < 2 && !nearest; ++pass) {
+    float best = std::numeric_limits<float>::max();
+    for (const auto& enemy : manager->Enemies()) {
+      if (!enemy || enemy->IsDead() || isDropped(enemy.get())) continue;
+      const float d = distance(*enemy);
+      if (d < best) {
+        best = d;
+        nearest = enemy.get();
+      }
+    }
+    // Every one left was given up: try them all again rather than stand still.
+    if (!nearest) dropped.clear();
+  }
+  if (!nearest) return nullptr;
+  EnemyBase* current = target.get();
+  const bool keep = current && !current->IsDead() && !isDropped(current) &&
+                    distance(*nearest) + kSwitchMargin >= distance(*current);
+  if (keep) return current;
+  target = nearest;
+  targetBlows = nearest->BlowsTaken();
+  fruitlessSeconds = 0;
+  return nearest;
+}
+
+engine::Vector2 CombatBot::Approach(engine::Vector2 me, const EnemyBase& enemy) const {
+  const engine::Vector2 centre = Flat(EnemyPosition(enemy));
+  for (const Lance& lance : lances) {
+    if (lance.rider.get() != &enemy || !lance.point) continue;
+    const engine::Vector2 point = Flat(lance.point->position());
+    const engine::Vector2 ahead = (point - centre).normalized();
+    if (ahead.magnitude() < 0.5f) break;
+    const engine::Vector2 right{ahead.y, -ahead.x};
+    const engine::Vector2 offset = me - centre;
+    const float along = engine::Vector2::Dot(offset, ahead);
+    const float aside = engine::Vector2::Dot(offset, right);
+    const float side = aside >= 0 ? 1.0f : -1.0f;
+    const float reach = (point - centre).magnitude();
+    if (along > -0.5f) {
+      // In the lane the lance sweeps: straight out sideways, the quickest way out of its reach.
+      if (along > 0.5f && std::fabs(aside) < lanceClearance && along < reach + lanceClearance + 2)
+        return me + right * (side * 3);
+      // Ahead of it but clear of the lane: round wide to its side.
+      return centre + right * (side * (kFlank + 1)) - ahead;
+    }
+    // Beside the saddle, a little behind it: the hammer reaches the rider there and the lance,
+    // which turns only slowly, does not.
+    return centre + right * (side * kFlank) - ahead * 0.5f;
+  }
+  return centre;
+}
+
 engine::Vector2 CombatBot::Steer(engine::Vector2 me, engine::Vector2 offset) const {
   const float distance = offset.magnitude();
   const engine::Vector2 ahead = offset.normalized();
   engine::Vector2 direction = ahead;
-  for (const Obstacle& o : obstacles) {
-    const engine::Vector2 toProp = o.centre - me;
-    const float along = engine::Vector2::Dot(toProp, ahead);
-    if (along < 0 || along > distance) continue;  // behind the rider or beyond the enemy
-    const engine::Vector2 closest = ahead * along;
-    const engine::Vector2 aside = closest - toProp;  // from the prop's centre to the path
-    const float clearance = aside.magnitude() - o.radius;
-    if (clearance > avoidDistance) continue;
-    // Go round on the side the path already passes, harder the nearer the prop is.
-    engine::Vector2 away = aside.magnitude() > 1e-3f ? aside.normalized() : engine::Vector2{-ahead.y, ahead.x};
-    const float urgency = (avoidDistance - clearance) / avoidDistance * (1 - along / (distance + o.radius + 1));
+  // Goes round a point on the side the path already passes, harder the nearer it is.
+  auto bend = [&](engine::Vector2 centre, float radius, float keepOut) {
+    const engine::Vector2 toPoint = centre - me;
+    const float along = engine::Vector2::Dot(toPoint, ahead);
+    if (along < 0 || along > distance) return;  // behind the rider or beyond the goal
+    const engine::Vector2 aside = ahead * along - toPoint;  // from the point to the path
+    const float clearance = aside.magnitude() - radius;
+    if (clearance > keepOut) return;
+    const engine::Vector2 away = aside.magnitude() > 1e-3f ? aside.normalized() : engine::Vector2{-ahead.y, ahead.x};
+    const float urgency = (keepOut - clearance) / keepOut * (1 - along / (distance + radius + 1));
     direction = direction + away * (1.5f * urgency);
+  };
+  for (const Obstacle& o : obstacles) bend(o.centre, o.radius, avoidDistance);
+  for (const Lance& lance : lances) {
+    if (!lance.rider || lance.rider->IsDead() || !lance.point) continue;
+    const engine::Vector2 point = Flat(lance.point->position());
+    bend(point, 0, lanceClearance);
+    // Already within its reach: back straight out first.
+    const engine::Vector2 fromPoint = me - point;
+    const float near = fromPoint.magnitude();
+    if (near < lanceClearance && near > 1e-3f) direction = direction + fromPoint * (2 * (lanceClearance - near) / (lanceClearance * near));
   }
-  return direction.normalized();
+  return direction.magnitude() > 1e-3f ? direction.normalized() : ahead;
+}
+
+void CombatBot::WatchProgress(float distance) {
+  EnemyBase* enemy = target.get();
+  if (!enemy) return;
+  if (enemy->BlowsTaken() > targetBlows) {
+    targetBlows = enemy->BlowsTaken();
+    fruitlessSeconds = 0;
+    return;
+  }
+  if (distance > circleDistance) return;
+  fruitlessSeconds += time().deltaTime;
+  if (fruitlessSeconds <= giveUpSeconds) return;
+  // Out of the hammer's reach where it stands (pressed into a prop, or under the others): leave it
+  // for a while.
+  dropped.push_back({target, time().time + kRetrySeconds});
+  target = nullptr;
+  fruitlessSeconds = 0;
 }
 
 void CombatBot::LateUpdate() {
@@ -75,8 +187,7 @@ void CombatBot::LateUpdate() {
   if (!stick) return;
 
   Player* rider = player.get();
-  EnemyManager* manager = enemies.get();
-  if (!rider || rider->IsDead() || !manager) {
+  if (!rider || rider->IsDead()) {
     stick->SetValues(0, 0);
     return;
   }
@@ -84,27 +195,25 @@ void CombatBot::LateUpdate() {
       rider->PositionAnchor() ? rider->PositionAnchor()->transform().position() : rider->transform().position();
   const engine::Vector2 me{at.x, at.z};
 
-  float nearest = std::numeric_limits<float>::max();
-  engine::Vector2 towards;
-  for (const auto& enemy : manager->Enemies()) {
-    if (!enemy || enemy->IsDead()) continue;
-    const engine::Vector3 p = EnemyPosition(*enemy);
-    const engine::Vector2 offset{p.x - me.x, p.z - me.y};
-    if (offset.magnitude() < nearest) {
-      nearest = offset.magnitude();
-      towards = offset;
-    }
-  }
-  if (nearest == std::numeric_limits<float>::max()) {
+  EnemyBase* enemy = ChooseTarget(me);
+  if (!enemy) {
     stick->SetValues(0, 0);
     return;
   }
-  if (nearest > circleDistance) {
-    const engine::Vector2 direction = Steer(me, towards);
+  const float distance = (Flat(EnemyPosition(*enemy)) - me).magnitude();
+  const engine::Vector2 direction = Steer(me, Approach(me, *enemy) - me);
+  WatchProgress(distance);
+  if (distance > circleDistance) {
     stick->SetValues(direction.x, direction.y);
     return;
   }
   circlePhase = std::fmod(circlePhase + circleDegreesPerSecond * time().deltaTime, 360.0f);
+  // The mount pushes along the stick only on its jump ticks: at the frame of one, point the stick
+  // the way to go, and the whirl rides on through the enemy.
+  if (rider->JumpTimer() + time().deltaTime > rider->defaultJumpFrequency) {
+    stick->SetValues(direction.x, direction.y);
+    return;
+  }
   const float radians = circlePhase * engine::Deg2Rad;
   stick->SetValues(std::sin(radians), std::cos(radians));
 }

@@ -32,6 +32,9 @@ class MountedFighter : public FighterType {
   }
 
   NewGame::PositionAnchor* PositionAnchor() const { return positionAnchor.get(); }
+  /// Game seconds gathered towards the next jump tick; a tick fires once this passes
+  /// `defaultJumpFrequency`.
+  float JumpTimer() const { return timer; }
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<PidManager> humanPidManager;

@@ -7,7 +7,8 @@
 #include "engine/tween/Tween.h"
 
 #include <algorithm>
-#include <string>
+#include <fmt/format.h>
+#include <string_view>
 
 namespace NewGame {
 
@@ -31,7 +32,10 @@ void ResourceDisplay::UpdateNumber(int n) {
 }
 
 void ResourceDisplay::UpdateNumberText() {
-  text->SetText(std::to_string(number));
+  // Formatted on the stack: a count-up sets it every step.
+  char digits[16];
+  const auto end = fmt::format_to_n(digits, sizeof digits, "{}", number).out;
+  text->SetText(std::string_view(digits, static_cast<size_t>(end - digits)));
   text->SetColor(number > shortageThreshold ? normalColor : shortageColor);
 }
 

@@ -33,10 +33,9 @@ bool TutorialHint::PlayerActed() const {
     if (event.phase == engine::PointerEvent::Phase::Down) return true;
   for (auto [key, pressed] : input.keyChanges())
     if (pressed && key != engine::Key::Unknown && key != engine::Key::LeftShift) return true;
-  // A stick moved by other means (the bot) counts too.
-  if (const engine::Joystick* stick = scene().FindFirst<engine::Joystick>())
-    if (stick->rawInput() != engine::Vector2::zero()) return true;
-  return false;
+  // A stick moved by other means (the bot) counts too. Read from the scene's registry: this runs every frame.
+  const auto& sticks = scene().Registered<engine::Joystick>();
+  return !sticks.empty() && static_cast<const engine::Joystick*>(sticks.front())->rawInput() != engine::Vector2::zero();
 }
 
 void TutorialHint::Show() {

@@ -18,7 +18,9 @@ set(bad_numbers
   "--seed|18446744073709551616|--seed: 18446744073709551616 is not allowed"
   "--seed|+5|--seed: \\+5 is not allowed"
   "--width|1e3|--width: 1e3 is not allowed: give a whole number from 64 to 16384"
-  "--height|99999999999|--height: 99999999999 is not allowed")
+  "--height|99999999999|--height: 99999999999 is not allowed"
+  "--samples|0|--samples: 0 is not allowed: give a whole number from 1 to 16"
+  "--samples|17|--samples: 17 is not allowed")
 foreach(case ${bad_numbers})
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 option)

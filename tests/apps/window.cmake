@@ -9,6 +9,17 @@ add_test(NAME program.window_takes_the_size_asked_for_in_pixels
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DDATA=${CMAKE_CURRENT_BINARY_DIR}/window-size-data
     -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/window-size-shot.png "-DARGS=--width;300;--height;700"
     -DEXPECT_WIDTH=300 -DEXPECT_HEIGHT=700 -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ScreenshotCheck.cmake)
+add_test(NAME program.window_draws_without_smoothing_when_asked
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DDATA=${CMAKE_CURRENT_BINARY_DIR}/window-rough-data
+    -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/window-rough-shot.png "-DARGS=--width;300;--height;700;--samples;1"
+    -DEXPECT_WIDTH=300 -DEXPECT_HEIGHT=700 -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ScreenshotCheck.cmake)
+# A recording opens the window before the scene loads (its header holds the window's size).
+add_test(NAME program.recorded_window_run_takes_the_size_asked_for
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DDATA=${CMAKE_CURRENT_BINARY_DIR}/window-record-data
+    -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/window-record-shot.png
+    "-DARGS=--width;300;--height;700;--record;${CMAKE_CURRENT_BINARY_DIR}/window-record.rec"
+    -DEXPECT_WIDTH=300 -DEXPECT_HEIGHT=700 -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ScreenshotCheck.cmake)
 set_tests_properties(program.window_run_writes_a_screenshot program.screenshot_needs_a_window
-  program.window_takes_the_size_asked_for_in_pixels
+  program.window_takes_the_size_asked_for_in_pixels program.window_draws_without_smoothing_when_asked
+  program.recorded_window_run_takes_the_size_asked_for
   PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")

@@ -13,6 +13,8 @@ HORSE_PARTS = ["Chest", "Hip", "Head", "FrontFoot", "BackFoot"]
 PROP_MATERIALS = {"Fence": "Materials/Wood", "Rock": "Materials/Stone", "Crate": "Materials/Wood"}
 # A soldier's trunk: its legs touch the ground at every step, its trunk only when knocked down.
 IMPACT_BONES = ("Hips", "Spine")
+# Metres between a fence's posts.
+FENCE_POST_SPACING = 1.6
 # Wide enough that its edge never shows: the fog swallows it first.
 GROUND_SIZE = 400.0
 
@@ -127,6 +129,28 @@ def _dust_on_landing(node):
                                        "cooldown": 0.4})
 
 
+def _dress_fence(node):
+    """A fence reads as posts and two rails rather than one long plank seen from above."""
+    box = _component(node, "MeshRenderer")
+    if not box or node["children"]:
+        return
+    length, height, _ = box["size"]
+    box["enabled"] = False
+    posts = max(2, round(length / FENCE_POST_SPACING) + 1)
+    parts = []
+    for i in range(posts):
+        x = -length / 2 + 0.1 + i * (length - 0.2) / (posts - 1)
+        parts.append((f"Post{i + 1}", [0.2, height, 0.2], [x, 0.0, 0.0]))
+    for i, y in enumerate((-0.15 * height, 0.3 * height)):
+        parts.append((f"Rail{i + 1}", [length, 0.16, 0.1], [0.0, y, 0.0]))
+    for name, size, at in parts:
+        node["children"].append({
+            "name": name, "layer": node["layer"], "active": True, "position": at,
+            "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0], "children": [],
+            "components": [{"type": "MeshRenderer", "shape": 0, "size": size, "center": [0.0, 0.0, 0.0],
+                            "material": PROP_MATERIALS["Fence"]}]})
+
+
 def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
@@ -154,6 +178,8 @@ def dress_level(data):
                 if c["type"] == "MeshRenderer":
                     c["material"] = "Materials/Lawn"
                     c["size"] = [GROUND_SIZE, c["size"][1], GROUND_SIZE]
+        if node["name"].startswith("Fence"):
+            _dress_fence(node)
         for prefix, material in PROP_MATERIALS.items():
             if node["name"].startswith(prefix):
                 for c in node["components"]:

@@ -165,10 +165,10 @@ RIDER_GAINS = gains(6000, 0, 600)
 # the shoulders' sit a little low, as an arm pulled up from the shoulder swings up to hang from the pull.
 # All together the strings stay about as stiff as the hips' alone, which a blow has to beat.
 SOLDIER_STRINGS = [
-    ("Hips", "HipCenter", gains(1500, 0, 150), 0.12),
-    ("Hips/Spine/Head", "Head", gains(800, 0, 80), 0.12),
-    ("Hips/Spine/LeftUpperArm", "LeftShoulder", gains(150, 0, 15), -0.02),
-    ("Hips/Spine/RightUpperArm", "RightShoulder", gains(150, 0, 15), -0.02),
+    ("Hips", "HipCenter", gains(1000, 0, 100), 0.25),
+    ("Hips/Spine/Head", "Head", gains(600, 0, 60), 0.22),
+    ("Hips/Spine/LeftUpperArm", "LeftShoulder", gains(100, 0, 10), 0.08),
+    ("Hips/Spine/RightUpperArm", "RightShoulder", gains(100, 0, 10), 0.08),
 ]
 
 
@@ -182,10 +182,12 @@ HAMMER = {"handle": 1.4, "mass": 3.0, "trigger": 0.3, "hand": (0.0, -0.9, 0.45),
           # Holds the hammer up against its weight (41 N m lying flat) and steadies it against the
           # knocks of the gallop; the pull of a circling rider is several times stronger.
           "lean": 100.0,
-          "drive": {"positionSpring": 110.0, "positionDamper": 12.0, "maximumForce": 3.4e38}}
-# The pivot the mount turns about, from the horse's centre: behind it, so the rider's hand swings
-# through a wide circle.
-PIVOT_Z = -0.55
+          "drive": {"positionSpring": 200.0, "positionDamper": 20.0, "maximumForce": 3.4e38}}
+# The goal the mount turns about: the hip's, behind the horse's centre, so the rider's hand swings
+# through a wide circle. The pivot is that goal's own position: a pivot held at a fixed offset from
+# another goal moves with the goal it turns, and a circled stick then slid the whole horse sideways
+# at several metres a second.
+PIVOT_PART = "Hip"
 # Metres the rider's goal may drift from its place over the saddle before it is put back.
 SADDLE_SLACK = 0.3
 
@@ -247,7 +249,7 @@ def weapon_object(name, fighter_path, side, kind, at, holder):
 
 # Enemy riders' lances: reach ahead of the rider (metres), the trigger at the tip, damage per blow.
 LANCE = {
-    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 8, "hitForce": 6.0},
+    "lance": {"reach": 1.9, "trigger": 0.3, "damage": 4, "hitForce": 6.0},
     "boss": {"reach": 2.3, "trigger": 0.4, "damage": 10, "hitForce": 10.0},
 }
 
@@ -262,14 +264,15 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
     horse_goals = []
     for name, kind, (ox, oy, oz), _, _ in HORSE_PARTS:
         children = []
-        if name == "Chest":
-            # The pivot of the mount and the rider's anchor ride on the horse's main goal.
+        if name == PIVOT_PART:
+            # The pivot of the mount and the rider's anchor.
             children.append(obj("Pivot", [{"type": "PositionAnchor", "repositionDistance": 3.0,
                                            "enableDebugGizmos": False,
                                            "rigidbodiesToAnchor": [{"AnchorRigidbody": a, "IsRepositionSkip": False}
                                                                    for a in anchored],
                                            "ignoreRepositionForIndices": [len(anchored) - 1],
-                                           "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+                                           "rotationLerpSpeed": 5.0}]))
+        if name == "Chest":
             # The rider's goal keeps its place over the saddle. While the stick is circled it takes
             # no hops, so the pushes leave it behind as the horse's goals gallop on, and its PID
             # then hauls the rider metres off the horse against the saddle joint.
@@ -278,7 +281,7 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
                                             "rigidbodiesToAnchor": [{"AnchorRigidbody": f"{goal_path}/{prefix}RiderSpine#RigidBody",
                                                                      "IsRepositionSkip": False}],
                                             "ignoreRepositionForIndices": [],
-                                            "rotationLerpSpeed": 5.0}], position=(0, 0, PIVOT_Z - 0.55)))
+                                            "rotationLerpSpeed": 5.0}], position=(0, 0, -1.1)))
         horse_goals.append(goal_object(f"{prefix}Horse{name}", kind, (x + ox, oy, z + oz), children))
     rider_goal = goal_object(f"{prefix}RiderSpine", "Spine", (x, 2.2, z + 0.1))
     goals = horse_goals + [rider_goal]
@@ -332,7 +335,7 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
             "riderGoal": f"{goal_path}/{prefix}RiderSpine#PidGoal",
             "riderTarget": f"{fighter_path}/Rider/Body#PidControlTarget",
             "horseTargets": [f"{fighter_path}/Horse/{n}#PidControlTarget" for n, *_ in HORSE_PARTS],
-            "pivot": f"{goal_path}/{prefix}HorseChest/Pivot",
+            "pivot": f"{goal_path}/{prefix}Horse{PIVOT_PART}/Pivot",
             "joint": f"{fighter_path}/Rider/Body#FixedJoint",
             "riderBody": f"{fighter_path}/Rider/Body#RigidBody",
             "goalBodies": [f"{goal_path}/{prefix}Horse{n}#RigidBody" for n, *_ in HORSE_PARTS]
@@ -440,13 +443,14 @@ def soldier(root, ragdoll_prefab, walker_prefab, name, at, armed):
     return goals, fighter, f"{base}/Body/Hips#Transform"
 
 
-PLAYER = {"health": 100}
+PLAYER = {"health": 150}
 # Enemy riders by kind: health, push along the chase direction (metres per second), seconds between hops.
 RIDERS = {
-    "lance": {"health": 150, "movePower": 2.0, "jump": 0.6},
-    "boss": {"health": 400, "movePower": 3.0, "jump": 0.5},
+    "lance": {"health": 100, "movePower": 2.0, "jump": 0.6},
+    "boss": {"health": 400, "movePower": 1.5, "jump": 0.5},
 }
 ARENA = 400.0
+GROUND_DEPTH = 20.0
 
 
 def prop(kind, index, at, size, angle=0.0):
@@ -506,7 +510,7 @@ def level(root, path, soldiers, riders=(), props=()):
         spec = RIDERS[kind]
         e_goals, e_parts, e = mounted_fighter(f"{root}/Enemies", prefix, (x, z), "Enemy", "Materials/EnemyRider",
                                               kind)
-        # Its goals live with the others, before every fighter.
+        # Its goals live with the others, before every fighter; so do the goals its saddle holds.
         e_path = f"{root}/Enemies/{prefix}"
         fix = lambda s: s.replace(f"{root}/Enemies/Goals/", f"{root}/Goals/")
         goals.extend(json.loads(fix(json.dumps(e_goals))))
@@ -531,7 +535,9 @@ def level(root, path, soldiers, riders=(), props=()):
         riders_paths.append(f"{e_path}/Rider")
 
     objects = [
-        obj("Ground", [{"type": "BoxCollider", "size": [ARENA, 1, ARENA]},
+        # The ground's collider is deep: a body shoved more than half way into a thin slab is pushed
+        # out below it, and a soldier lying under the ground could never be reached.
+        obj("Ground", [{"type": "BoxCollider", "size": [ARENA, GROUND_DEPTH, ARENA], "center": [0, 0.5 - GROUND_DEPTH / 2, 0]},
                        mesh("Box", (ARENA, 1, ARENA), "Materials/Ground")], position=(0, -0.5, 0)),
         obj("Joystick", [{"type": "Joystick", "deadZone": 0.0}]),
         obj("Props", [], [prop(kind, i + 1, at, size, angle) for i, (kind, at, size, angle) in enumerate(props)]),
@@ -544,12 +550,20 @@ def level(root, path, soldiers, riders=(), props=()):
     ]
     data = {"type": "Prefab", "objects": [obj(root, [
         {"type": "Level", "IsInfinite": False},
-        {"type": "CombatBot", "circleDistance": 3.0, "circleDegreesPerSecond": 540.0, "avoidDistance": 1.5},
+        {"type": "CombatBot", "circleDistance": 3.0, "circleDegreesPerSecond": 540.0, "avoidDistance": 1.5,
+         "giveUpSeconds": 4.0, "lanceClearance": 2.2},
     ], objects)]}
     dump(path, looks.dress_level(data))
     # The riders' colliders are told to ignore the horses by the rider's own authoring command.
+    # The program also checks every reference in the level as it loads it: one that names nothing is
+    # written out empty, so it is a fault of the generator.
     for rider in [f"{root}/Player/Rider"] + riders_paths:
-        subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True)
+        run = subprocess.run([str(AUTHOR), "set exclude collision", str(path), rider], check=True,
+                             capture_output=True, text=True)
+        output = run.stdout + run.stderr
+        print(output, end="")
+        if "warning" in output or "error" in output:
+            raise SystemExit(f"{path}: the level holds a reference that names nothing (see above)")
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -596,22 +610,22 @@ def crate(at):
 LADDER = [
     ("Welcome", armed(line(3, 10, spacing=4), every=0), [], []),
     ("FirstSpears", armed(line(4, 11, spacing=3), every=2), [], [rock((-8, 4), 2.0)]),
-    ("Column", armed(block(2, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
+    ("Column", armed(block(3, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
-    ("Boss1", armed(line(4, 10, spacing=3), every=2), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
+    ("Boss1", armed(line(4, 10, spacing=3), every=0), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
     ("Ring", armed(ring(8, 9), every=3), [], [crate((3, 3)), crate((-3, 4))]),
     ("TwoRiders", armed(line(4, 12), every=2), riders([(-8, 20), (8, 20)]),
      [fence((-4, 9), 5, 30), fence((4, 9), 5, -30)]),
     ("Ambush", armed(line(5, 0, x=-12, spacing=2) + line(5, 0, x=12, spacing=2), every=3), [], [rock((0, 8), 2.0)]),
-    ("Boss2", armed(block(3, 3, (0, 12)), every=3), riders([(0, 26)], "boss"),
+    ("Boss2", armed(block(3, 3, (0, 12)), every=0), riders([(0, 26)], "boss"),
      [fence((-7, 14), 6, 90), fence((7, 14), 6, 90)]),
     ("Crowd", armed(block(4, 4, (0, 14)), every=5), [], [rock((-6, 6), 2.0), crate((6, 5)), crate((7, 6))]),
     ("Cavalry", armed(line(3, 10, spacing=3), every=3), riders([(-10, 18), (0, 24), (10, 18)]), [rock((0, 14), 2.5)]),
     ("Encircled", armed(ring(12, 10), every=3), riders([(0, -20)]), [crate((4, 0)), crate((-4, 1))]),
     ("Pincer", armed(block(3, 3, (-12, 6)) + block(3, 3, (12, 6)), every=4), riders([(0, 24)]),
      [fence((0, 12), 10)]),
-    ("Boss3", armed(ring(10, 11), every=3), riders([(0, 26)], "boss") + riders([(-14, 14), (14, 14)]),
+    ("Boss3", armed(ring(10, 11), every=5), riders([(0, 26)], "boss"),
      [rock((-5, 10), 2.0), rock((5, 10), 2.0)]),
     ("Horde", armed(block(5, 4, (0, 16)), every=4), riders([(0, 30)]),
      [fence((-9, 10), 8, 60), fence((9, 10), 8, -60)]),
@@ -621,7 +635,7 @@ LADDER = [
      riders([(-8, 28), (8, 28), (0, 34)]), [fence((-2, 15), 10), fence((2, 25), 10)]),
     ("Siege", armed(ring(16, 12) + block(3, 3, (0, 24)), every=3), riders([(-16, 0), (16, 0)]),
      [crate((2, 5)), crate((-2, 5)), rock((0, -6), 2.4)]),
-    ("Boss4", armed(block(6, 5, (0, 18)), every=4), riders([(0, 34)], "boss") + riders([(-14, 22), (14, 22), (0, -22)]),
+    ("Boss4", armed(block(5, 4, (0, 18)), every=5), riders([(0, 34)], "boss") + riders([(-14, 22)]),
      [fence((-10, 10), 8, 90), fence((10, 10), 8, 90), rock((0, 8), 2.0)]),
 ]
 

@@ -15,8 +15,9 @@ file(READ ${DATA}/b.csv b)
 if(NOT a STREQUAL b)
   message(FATAL_ERROR "the same seed gave two reports:\n${a}\n---\n${b}")
 endif()
-# The header, the completed first level (its soldiers all killed, none of them armed) and the
+# The header, the completed first level (its soldiers all killed, none of them armed, the player at
+# its full 150) and the
 # second level, in play when the run ended.
-if(NOT a MATCHES "^index,template,result,seconds,health,blows_landed,blows_taken,enemies_killed\n0,CombatLevel1,completed,[0-9]+\\.[0-9][0-9],100,[1-9][0-9]*,0,3\n1,CombatLevel2,unfinished,[0-9.]+,100,0,0,0\n$")
+if(NOT a MATCHES "^index,template,result,seconds,health,blows_landed,blows_taken,enemies_killed\n0,CombatLevel1,completed,[0-9]+\\.[0-9][0-9],150,[1-9][0-9]*,0,3\n1,CombatLevel2,unfinished,[0-9.]+,150,0,0,0\n$")
   message(FATAL_ERROR "unexpected report:\n${a}")
 endif()

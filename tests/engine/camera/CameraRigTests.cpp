@@ -189,20 +189,37 @@ TEST(CameraRig, HoldsTheRiderInTheLowerMiddleAndNeverSmallWhereverTheOthersAreAn
   }
 }
 
-TEST(CameraRig, WhenTheLastEnemyIsOutOfReachTheViewLeansTowardsIt) {
-  RigScene s;
-  s.camera->transform().SetRotation(engine::Quaternion::Euler(50, 0, 0));
-  auto& player = s.AddMember({0, 2, 0}, 2.5f);
-  s.AddMember({45, 1, 60}, 1.5f);  // ahead and to the right, far beyond the view
-  FrameLikeTheLevels(*s.rig, player);
-  s.t.StepSeconds(3);
-  const Vector3 seen = s.camera->WorldToScreenPoint(player.position());
-  // The rider moves away from the enemy's side, within its area: more of the way there is shown.
-  const float x = seen.x / s.camera->pixelWidth(), y = seen.y / s.camera->pixelHeight();
-  EXPECT_LT(x, 0.45f);
-  EXPECT_GE(x, 0.5f - 0.16f - 1e-3f);
-  EXPECT_LT(y, 0.27f);
-  EXPECT_GE(y, 0.3f - 0.08f - 1e-3f);
+TEST(CameraRig, WithinItsAreaTheRiderMovesAwayFromWhereTheOthersAre) {
+  struct Case {
+    const char* name;
+    std::vector<Vector3> enemies;
+    bool left, right, down, up;  // where the rider should end up, from its place at (0.5, 0.3)
+  };
+  const Case cases[] = {
+      // Out of reach: the view leans towards it, so more of the way there is shown.
+      {"the last enemy far ahead and right", {{45, 1, 60}}, true, false, true, false},
+      // Everyone fits: the fight is centred, which lifts the rider above a fight behind it.
+      {"a fight just behind", {{-1, 1, -3}, {1, 1, -4}}, false, false, false, true},
+      {"a fight off to the left", {{-4, 1, 1}, {-5, 1, 2}}, false, true, false, false},
+      {"the rider alone", {}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RigScene s;
+    s.camera->transform().SetRotation(engine::Quaternion::Euler(50, 0, 0));
+    auto& player = s.AddMember({0, 2, 0}, 2.5f);
+    for (Vector3 e : c.enemies) s.AddMember(e, 1.5f);
+    FrameLikeTheLevels(*s.rig, player);
+    s.t.StepSeconds(3);
+    const Vector3 seen = s.camera->WorldToScreenPoint(player.position());
+    const float x = seen.x / s.camera->pixelWidth(), y = seen.y / s.camera->pixelHeight();
+    EXPECT_EQ(x < 0.5f - 0.03f, c.left) << x;
+    EXPECT_EQ(x > 0.5f + 0.03f, c.right) << x;
+    EXPECT_EQ(y < 0.3f - 0.02f, c.down) << y;
+    EXPECT_EQ(y > 0.3f + 0.02f, c.up) << y;
+    EXPECT_LE(std::abs(x - 0.5f), 0.16f + 1e-3f);
+    EXPECT_LE(std::abs(y - 0.3f), 0.08f + 1e-3f);
+  }
 }
 
 TEST(CameraRig, MovesTheCamerasParentSoTheCamerasOwnOffsetRidesOnTop) {

@@ -4,6 +4,8 @@
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace engine;
 using namespace physics_tests;
@@ -45,6 +47,31 @@ TEST_F(PhysicsJoint, AFixedJointHoldsAHangingBodyAndCarriesItsWeight) {
   EXPECT_NEAR(body.velocity().magnitude(), 0, 0.01f);
   EXPECT_NEAR(joint.currentForce().y, kGravity * 1, 0.05f * kGravity);
   EXPECT_TRUE(joint.GetComponent<ContactLog>()->jointBreaks.empty());
+}
+
+// Each chain is an island of its own; the solver takes small islands together in batches. Every
+// chain, whatever its length and wherever its island falls in the order, must keep its links up.
+TEST_F(PhysicsJoint, EveryChainOfManySeparateOnesHoldsItsLinks) {
+  constexpr int kChains = 48;
+  std::vector<std::vector<RigidBody*>> chains;
+  for (int c = 0; c < kChains; ++c) {
+    const int links = 1 + c % 6;
+    const float x = 3.0f * static_cast<float>(c % 8), z = 3.0f * static_cast<float>(c / 8);
+    std::vector<RigidBody*>& chain = chains.emplace_back();
+    for (int k = 0; k < links; ++k) {
+      RigidBody& link = Body("Link" + std::to_string(c) + "_" + std::to_string(k), {x, 10.0f - 0.6f * k, z});
+      Box(link.object(), {0.2f, 0.5f, 0.2f});
+      auto& joint = link.object().AddComponent<FixedJoint>();
+      joint.anchor = {0, 0.3f, 0};  // between this link and the one above, or the world for the first
+      if (k > 0) joint.connectedBody = chain.back();
+      chain.push_back(&link);
+    }
+  }
+  Steps(50);  // a second: a link held by nothing falls about 5 m
+  for (size_t c = 0; c < chains.size(); ++c)
+    for (size_t k = 0; k < chains[c].size(); ++k)
+      EXPECT_NEAR(chains[c][k]->position().y, 10.0f - 0.6f * static_cast<float>(k), 0.05f)
+          << "chain " << c << ", link " << k;
 }
 
 TEST_F(PhysicsJoint, ABreakForceOfZeroGivesWayAtTheNextStepOnce) {

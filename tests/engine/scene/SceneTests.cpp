@@ -1,9 +1,11 @@
+#include "engine/scene/PathText.h"
 #include "tests/engine/scene/Recorder.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 using engine::Ref;
 using engine::SceneObject;
@@ -296,6 +298,19 @@ TEST_F(SceneTest, ARegistryOfATypeListsWhatASearchFindsThroughEveryChange) {
   t.scene().DestroyNow(a);
   expectSameAsSearch("destroying objects that hold them");
   EXPECT_TRUE(t.scene().Registered<Recorder>().empty());
+}
+
+// Warnings write a path straight into their line; it must read as the string an object builds for it.
+TEST_F(SceneTest, APathWrittenIntoALineReadsAsTheObjectsHierarchyPath) {
+  SceneObject& root = t.scene().CreateObject("Crowd");
+  SceneObject& rider = t.scene().CreateObject("Rider 3", &root.transform());
+  SceneObject& unnamed = t.scene().CreateObject("", &rider.transform());
+  SceneObject& foot = t.scene().CreateObject("LeftFoot", &unnamed.transform());
+  SceneObject& longName = t.scene().CreateObject(std::string(600, 'x'), &foot.transform());  // past a stack line
+  for (SceneObject* object : {&root, &rider, &unnamed, &foot, &longName})
+    EXPECT_EQ(fmt::format("[{0}]", engine::PathText{*object}), "[" + object->HierarchyPath() + "]");
+  foot.transform().SetParent(&root.transform());
+  EXPECT_EQ(fmt::format("{0}", engine::PathText{longName}), "Crowd/LeftFoot/" + std::string(600, 'x'));
 }
 
 }  // namespace

@@ -33,6 +33,87 @@ TEST(EventSystem, APressGoesToTheTopmostGraphicAndItsReleaseAndDragsToTheSameObj
   EXPECT_EQ(belowCalls.calls, (Calls{"down 350,350", "up 350,350"}));
 }
 
+TEST(EventSystem, ThePressGoesToTheGraphicDrawnLastOfSeveralOverlappingAndToTheHigherCanvas) {
+  UiScene s;
+  auto& back = s.AddImage("Back", {500, 500}, {400, 400});
+  auto& child = s.AddImage("Child", {500, 500}, {300, 300}, &back.transform());
+  auto& grandchild = s.AddImage("Grandchild", {500, 500}, {200, 200}, &child.transform());
+  auto& front = s.AddImage("Front", {500, 500}, {100, 100});
+  std::vector<engine::Image*> images{&back, &child, &grandchild, &front};
+  std::vector<PointerRecorder*> recorders;
+  for (engine::Image* image : images) recorders.push_back(&image->object().AddComponent<PointerRecorder>());
+  // Each point lies on the images named and no other; drawing order is the hierarchy's.
+  struct Case {
+    engine::Vector2 point;
+    size_t expected;
+  };
+  const Case cases[] = {{{500, 500}, 3}, {{570, 500}, 2}, {{630, 500}, 1}, {{690, 500}, 0}};
+  for (const Case& c : cases) {
+    for (PointerRecorder* r : recorders) r->calls.clear();
+    s.Tap(c.point);
+    for (size_t i = 0; i < recorders.size(); ++i)
+      EXPECT_EQ(recorders[i]->calls.size(), i == c.expected ? 2u : 0u)
+          << images[i]->object().name() << " at " << c.point.x << "," << c.point.y;
+  }
+
+  // A canvas with a higher sorting order lies over the first one, though its raycaster came later.
+  auto& popup = s.t.scene().CreateObject("Popup");
+  popup.AddComponent<engine::RectTransform>();
+  popup.AddComponent<engine::Canvas>().sortingOrder = 1;
+  popup.AddComponent<engine::GraphicRaycaster>();
+  auto& cover = s.AddImage("Cover", {500, 500}, {50, 50}, &popup.transform());
+  auto& coverCalls = cover.object().AddComponent<PointerRecorder>();
+  recorders.back()->calls.clear();
+  s.Tap({500, 500});
+  EXPECT_EQ(coverCalls.calls.size(), 2u);
+  EXPECT_TRUE(recorders.back()->calls.empty());
+}
+
+/// Counts its presses in a log shared by every handler on the object, by its number.
+class Numbered : public engine::Component, public engine::IPointerDownHandler {
+ public:
+  std::string_view TypeName() const override { return "Numbered"; }
+  int number = 0;
+  std::vector<int>* log = nullptr;
+  bool addsAnother = false;
+  void OnPointerDown(engine::PointerEventData&) override {
+    log->push_back(number);
+    if (addsAnother) {
+      addsAnother = false;
+      auto& added = object().AddComponent<Numbered>();
+      added.number = 100;
+      added.log = log;
+    }
+  }
+};
+
+TEST(EventSystem, EveryEnabledHandlerOnAnObjectIsCalledOnceInOrderHoweverManyItHolds) {
+  for (int count : {1, 8, 9, 13}) {
+    UiScene s;
+    auto& image = s.AddImage("Area", {100, 100}, {100, 100});
+    std::vector<int> log, expected;
+    // Every third one is switched off; the last one switched on adds a handler while it is called.
+    const int adder = (count - 1) % 3 == 2 ? count - 2 : count - 1;
+    for (int i = 0; i < count; ++i) {
+      auto& handler = image.object().AddComponent<Numbered>();
+      handler.number = i;
+      handler.log = &log;
+      if (i % 3 == 2)
+        handler.SetEnabled(false);
+      else
+        expected.push_back(i);
+      handler.addsAnother = i == adder;
+    }
+    s.Tap({100, 100});
+    EXPECT_EQ(log, expected) << count << " handlers";
+    // The handler added during the press is called from the next press on.
+    log.clear();
+    expected.push_back(100);
+    s.Tap({100, 100});
+    EXPECT_EQ(log, expected) << count << " handlers, the second press";
+  }
+}
+
 TEST(EventSystem, AHitOnAGraphicWithoutHandlersGoesToTheNearestAncestorWithOne) {
   UiScene s;
   auto& panel = s.AddImage("Panel", {200, 200}, {300, 300});

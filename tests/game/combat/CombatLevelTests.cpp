@@ -131,6 +131,8 @@ TEST_F(CombatLevelTest, CirclingTheStickSwingsTheHammerThroughASoldierAndThrowsI
 TEST_F(CombatLevelTest, AnArmedEnemyRiderRunsDownAnIdlePlayerAndTheLevelFails) {
   // The first boss, alone.
   Load("Levels/Combat6", "BossRider1");
+  // Worn down to two thirds by the level's soldiers first.
+  player->health = player->Health() * 2 / 3;
   const int32_t startHealth = player->Health();
   int frame = 0;
   for (; frame < 60 * 360 && State() == Level::State::Playing; ++frame) t.StepFrames(1);
@@ -182,6 +184,7 @@ TEST(CombatLevelInTheLoop, AFailedLevelIsRebuiltAndTheKitHearsNoLevelEnd) {
 namespace {
 
 /// A finger sweeping the stick round its rim at different speeds, with the level's enemies gone.
+/// The hops push along the stick, so the horse wanders a little round where it stood.
 /// While the stick is circled the rider takes no hops, so its goal once fell behind the galloping
 /// horse's goals and its PID hauled rider and hammer metres off the horse.
 TEST(CombatLevelCircling, TheRiderStaysInTheSaddleHoweverFastTheStickIsCircled) {
@@ -205,6 +208,8 @@ TEST(CombatLevelCircling, TheRiderStaysInTheSaddleHoweverFastTheStickIsCircled) 
 
     float offSaddle = 0;
     float offRider = 0;
+    float travelled = 0;
+    const Vector3 start = chest->position();
     for (int frame = 0; frame < 60 * 15; ++frame) {
       const float angle = static_cast<float>(frame) * degreesPerSecond / 60 * engine::Deg2Rad;
       stick->SetValues(std::sin(angle), std::cos(angle));
@@ -213,11 +218,18 @@ TEST(CombatLevelCircling, TheRiderStaysInTheSaddleHoweverFastTheStickIsCircled) 
       const Vector3 c = chest->position();
       offSaddle = std::max(offSaddle, std::hypot(r.x - c.x, r.z - c.z));
       offRider = std::max(offRider, (hammer->position() - r).magnitude());
+      travelled = std::max(travelled, std::hypot(c.x - start.x, c.z - start.z));
     }
     // The rider sits about 0.45 m from the chest's centre; the hammer's head is at the end of a
     // 1.4 m handle from a grip beside it.
     EXPECT_LT(offSaddle, 0.8f);
     EXPECT_LT(offRider, 2.8f);
+    // Circling turns the horse about its hip where it stands; a pivot that moved with the bodies it
+    // turned once slid the whole horse sideways at 8 m/s. Where the stick turns a multiple of 180
+    // degrees between two hops (every 0.5 s), the hops' pushes fall on one line and do carry it off.
+    if (std::fmod(degreesPerSecond * 0.5f, 180.0f) != 0) {
+      EXPECT_LT(travelled, 8.0f);
+    }
     EXPECT_EQ(log.Count(LogLevel::Exception), 0);
   }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -148,6 +149,31 @@ TEST_F(InterfaceScene, TheHandDragsOnTheFirstLevelUntilTheFirstTouch) {
   NewGame::Main::GameManager().OnRetryButton();
   t.StepFrames(3);
   EXPECT_FALSE(Find("Canvas/Hand").activeSelf());
+}
+
+TEST(InterfaceSceneHand, AKeyOrAStickMovedByOtherMeansEndsTheHandButTheSpeedKeyDoesNot) {
+  struct Case {
+    const char* action;
+    std::function<void(TestEngine&)> act;
+    bool handStays;
+  };
+  const Case cases[] = {
+      {"a key", [](TestEngine& t) { t.engine().input().PressKey(engine::Key::W); }, false},
+      {"the stick set by the bot",
+       [](TestEngine& t) { engine::Deref(t.scene().FindFirst<engine::Joystick>()).SetValues(0.6f, 0); }, false},
+      {"the speed key", [](TestEngine& t) { t.engine().input().PressKey(engine::Key::LeftShift); }, true},
+  };
+  for (const Case& c : cases) {
+    QuietLog log;
+    TestEngine t;
+    ASSERT_TRUE(t.engine().LoadScene("Scenes/Main"));
+    t.StepFrames(2);
+    engine::SceneObject& hand = engine::Deref(t.scene().Find("Canvas/Hand"));
+    ASSERT_TRUE(hand.activeSelf()) << c.action;
+    c.act(t);
+    t.StepFrames(2);
+    EXPECT_EQ(hand.activeSelf(), c.handStays) << c.action;
+  }
 }
 
 TEST_F(InterfaceScene, APressInTheLowerScreenSteersAndStillReachesThePointerRelay) {

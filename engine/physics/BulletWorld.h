@@ -1,0 +1,59 @@
+#pragma once
+// Bullet's dynamics world and solver, with their working arrays sized ahead from the world's counts so
+// a settled step allocates nothing. Only engine/physics sources include it.
+
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::physics_detail {
+
+/// Contact manifolds to make room for ahead: a crowd closing in makes more of them every step, up to
+/// two or three per object, so pools are sized for three per object from the start.
+inline int ManifoldBound(int objects, int manifolds) { return manifolds > 3 * objects ? manifolds : 3 * objects; }
+
+/// Room for `needed` with some to spare, so a count that creeps up a step at a time does not make a
+/// new block every step.
+template <class Array>
+void Ensure(Array& array, int needed) {
+  if (array.capacity() < needed) array.reserve(needed + needed / 2 + 16);
+}
+
+/// The sequential impulse solver, whose pools are reserved for the whole world before each step:
+/// a batch of islands never holds more bodies, contacts or joint rows than the world does.
+class ReservingSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  /// The most rows every joint of the world can ask for; the world keeps it up to date.
+  void SetJointBounds(int joints, int rows) {
+    joints_ = joints;
+    rows_ = rows;
+  }
+  /// Friction rows per contact point: two when the world's solver mode asks for two directions.
+  void SetFrictionDirections(int directions) { frictionDirections_ = directions; }
+  void prepareSolve(int numBodies, int numManifolds) override;
+
+ private:
+  int joints_ = 0;
+  int rows_ = 0;
+  int frictionDirections_ = 1;
+};
+
+/// Bullet's discrete world, solving islands as it does, with two changes that keep every result:
+/// an island's joints are found by a binary search of the joints sorted by island (Bullet scans
+/// them all for every island, which grows with the square of the crowd), and the island batches'
+/// arrays are reserved for the whole world.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* configuration);
+  ~DynamicsWorld() override;
+
+  void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+ private:
+  struct Islands;
+  Islands* islands_;
+};
+
+/// The most solver rows a joint asks for with its present limits, springs and motors.
+int RowBound(const btGeneric6DofSpring2Constraint& c);
+
+}  // namespace engine::physics_detail
