@@ -3,7 +3,7 @@ the sides' colours, the dead look, the hammer's head and trail, shadows, the law
 colours and the camera rig's framing. Visual only: bodies, colliders and joints stay as they are.
 
 Objects are found by name: mounted fighters are objects with "Horse" and "Rider" children (and a
-"Hammer" when armed), foot soldiers carry the ragdoll's "Skin", the ground is "Ground", props are
+"Hammer" when armed), foot soldiers carry the ragdoll's "Skin" (and a weapon when armed), the ground is "Ground", props are
 "Fence*", "Rock*" and "Crate*". The models come from tools/models/make_models.py.
 """
 
@@ -102,15 +102,21 @@ def _dress_mounted(node, path):
             weapon["hitEffectPrefab"] = "Prefabs/Effects/ImpactDust"
 
 
-def _dress_soldier(node):
+def _dress_soldier(node, path):
     fighter = _fighter(node)
-    for part, _ in _walk(node, ""):
+    for part, part_path in _walk(node, path):
         skin = _child(part, "Skin")
         renderer = skin and _component(skin, "SkinnedMeshRenderer")
         if renderer:
             renderer["material"] = "Materials/EnemySide"
             renderer["model"] = "Models/Soldier"
             renderer["shadowRadius"] = SOLDIER_SHADOW
+        if _component(part, "MeleeWeapon_Hammer"):
+            # The weapon's own body carries its model, so the spear is drawn where its blow lands.
+            for weapon_part, _ in _walk(part, ""):
+                _hide_meshes(weapon_part)
+            part["components"].append({"type": "SkinnedMeshRenderer", "rootBone": f"{part_path}#Transform",
+                                       "bones": [f"{part_path}#Transform"], "model": "Models/Spear"})
     if fighter:
         fighter["deadMaterial"] = "Materials/Fallen"
 
@@ -165,7 +171,7 @@ def dress_level(data):
             if _component(node, "Player"):
                 player_body = f"{path}/Rider/Body#Transform"
         elif _component(node, "Enemy_Zako"):
-            _dress_soldier(node)
+            _dress_soldier(node, path)
             _dust_on_landing(node)
         if node["name"] == "Ground":
             for c in node["components"]:

@@ -4,7 +4,8 @@
 Run from anywhere after building (it runs build/dev/apps/newgame-author); the output is committed,
 and a test checks that a fresh run writes the same bytes. Each level is written out in full (no nested prefab
 entries) so that the order of objects is ours: the goals first, then the fighters that command them. The foot soldiers are copies of
-the humanoid ragdoll prefab (resources/Prefabs/Ragdoll.json) with the soldier's parts added.
+the humanoid ragdoll prefab (resources/Prefabs/Ragdoll.json) with the walker's overrides (resources/Prefabs/RagdollWalker.json)
+and the soldier's parts added.
 """
 import argparse
 import copy
@@ -46,7 +47,7 @@ def mesh(shape, size, color_material, center=(0, 0, 0)):
             "material": color_material}
 
 
-TYPES = {"Head": 0, "Spine": 1, "HipCenter": 14, "LeftFoot": 17, "RightFoot": 18}
+TYPES = {"Head": 0, "Spine": 1, "LeftShoulder": 8, "RightShoulder": 9, "HipCenter": 14, "LeftFoot": 17, "RightFoot": 18}
 
 
 def goal_object(name, kind, position, children=()):
@@ -156,7 +157,19 @@ def horse_gains(mass):
 # hammer's grip, about.
 RIDER_MASS = 40
 RIDER_GAINS = gains(6000, 0, 600)
-SOLDIER_GAINS = gains(4000, 0, 400)
+# A foot soldier hangs from goals like a puppet from its strings: bone, goal type, gains, rise of the goal
+# over the bone's place in the ragdoll's pose (metres). Nothing turns the hips back upright and the
+# joints' drives are too weak to hold the torso over them, so held at the hips alone the body folds and
+# spins about them; the head holds the torso up, and the shoulders, turned with the heading, face it
+# where it walks. The goals rise by what the body sags under its weight, so it stands at its full height;
+# the shoulders' sit a little low, as an arm pulled up from the shoulder swings up to hang from the pull.
+# All together the strings stay about as stiff as the hips' alone, which a blow has to beat.
+SOLDIER_STRINGS = [
+    ("Hips", "HipCenter", gains(1000, 0, 100), 0.25),
+    ("Hips/Spine/Head", "Head", gains(600, 0, 60), 0.22),
+    ("Hips/Spine/LeftUpperArm", "LeftShoulder", gains(100, 0, 10), 0.08),
+    ("Hips/Spine/RightUpperArm", "RightShoulder", gains(100, 0, 10), 0.08),
+]
 
 
 # The player's hammer. Its body sits at the head; a ball joint ties the end of the handle to a grip
@@ -343,19 +356,46 @@ SOLDIER = {"health": 100, "movePower": 1.0}
 SPEAR = {"point": (0.3, 1.05, 0.0), "trigger": 0.45, "damage": 6, "hitForce": 3.0}
 
 
-def soldier(root, ragdoll_prefab, name, at, armed):
-    """A foot soldier: the humanoid ragdoll with the soldier's PID body part, goal and fighter."""
+def merge(into, changes):
+    for key, value in changes.items():
+        if isinstance(value, dict) and isinstance(into.get(key), dict):
+            merge(into[key], value)
+        else:
+            into[key] = value
+
+
+def apply_overrides(node, overrides):
+    """Applies a prefab's overrides ("Body/Hips/Spine#ConfigurableJoint": fields) to a copied tree."""
+    for target, fields in overrides.items():
+        path, type_name = target.split("#")
+        found = node
+        for part in path.split("/"):
+            found = find_child(found, part)
+        merge(next(c for c in found["components"] if c["type"] == type_name), fields)
+
+
+def soldier(root, ragdoll_prefab, walker_prefab, name, at, armed):
+    """A foot soldier: the humanoid walker hung from its goals, and the fighter that steers them."""
     x, z = at
     ragdoll = copy.deepcopy(ragdoll_prefab["objects"][0])
     old_root = ragdoll["name"]
     fighter_path = f"{root}/Enemies/{name}"
     ragdoll = rewrite_refs(ragdoll, old_root, fighter_path)
     ragdoll["position"] = [0.0, 0.0, 0.0]
+    # The walker's walk clip and damped drives: the bare ragdoll's springs ring on every step.
+    apply_overrides(ragdoll, walker_prefab["objects"][0]["overrides"])
     body_node = find_child(ragdoll, "Body")
     hips = find_child(body_node, "Hips")
-    hips_height = hips["position"][1]
-    hips["components"].append({"type": "PidControlTarget", "pidGains": SOLDIER_GAINS,
-                               "goal": f"{root}/Goals/{name}Hips#PidGoal", "controlTargetType": TYPES["HipCenter"]})
+    strings = []
+    for bone, kind, pid_gains, rise in SOLDIER_STRINGS:
+        node, offset = body_node, [0.0, 0.0, 0.0]
+        for part in bone.split("/"):
+            node = find_child(node, part)
+            offset = [a + b for a, b in zip(offset, node["position"])]
+        goal_name = f"{name}{kind}"
+        node["components"].append({"type": "PidControlTarget", "pidGains": pid_gains,
+                                   "goal": f"{root}/Goals/{goal_name}#PidGoal", "controlTargetType": TYPES[kind]})
+        strings.append((goal_name, kind, bone, (x + offset[0], offset[1] + rise, z + offset[2])))
     base = f"{fighter_path}/{old_root}"
     if armed:
         # A trigger of the hips' own body: the spear moves with the soldier and falls with it.
@@ -372,10 +412,6 @@ def soldier(root, ragdoll_prefab, name, at, armed):
     for c in skin["components"]:
         if c["type"] == "SkinnedMeshRenderer":
             c["material"] = "Materials/Soldier"
-    virtual = find_child(ragdoll, "VirtualBody")
-    for c in virtual["components"]:
-        if c["type"] == "Animator":
-            c["clip"] = "Animations/RagdollWalk"
     parts = [n for n in all_nodes(body_node) if n["layer"] == "RagdollPhysics"]
 
     def path_of(target, node=body_node, prefix=f"{base}/Body"):
@@ -398,11 +434,13 @@ def soldier(root, ragdoll_prefab, name, at, armed):
          "animator": f"{base}/VirtualBody#Animator", "activeRagdoll": f"{base}#ActiveRagdoll",
          "movePower": SOLDIER["movePower"]},
         {"type": "PidManager", "goalsRoot": None, "pidControlTargetRoot": None,
-         "goals": [f"{root}/Goals/{name}Hips#PidGoal"], "controlTargets": [f"{base}/Body/Hips#PidControlTarget"],
-         "rotationAxisTransform": f"{fighter_path}/Pivot#Transform", "rotationLerpSpeed": 5.0},
-    ], [obj("Pivot", position=(0, 0, 0)), ragdoll], position=(x, 0, z))
-    goal = goal_object(f"{name}Hips", "HipCenter", (x, hips_height, z))
-    return goal, fighter, f"{base}/Body/Hips#Transform"
+         "goals": [f"{root}/Goals/{g}#PidGoal" for g, _, _, _ in strings],
+         "controlTargets": [f"{base}/Body/{bone}#PidControlTarget" for _, _, bone, _ in strings],
+         "rotationAxisTransform": f"{root}/Goals/{strings[0][0]}/Pivot#Transform", "rotationLerpSpeed": 5.0},
+    ], [ragdoll], position=(x, 0, z))
+    # The heading turns the goals about the first one, the hips'.
+    goals = [goal_object(g, kind, at, [obj("Pivot")] if i == 0 else []) for i, (g, kind, _, at) in enumerate(strings)]
+    return goals, fighter, f"{base}/Body/Hips#Transform"
 
 
 PLAYER = {"health": 200}
@@ -430,6 +468,7 @@ def level(root, path, soldiers, riders=(), props=()):
     """A level: the player at the origin facing +z, foot soldiers [(x, z, armed)], enemy riders
     [(x, z, kind)] and props [(kind, (x, z), size, angle)]."""
     ragdoll_prefab = json.loads((SOURCE / "Prefabs" / "Ragdoll.json").read_text(encoding="utf-8"))
+    walker_prefab = json.loads((SOURCE / "Prefabs" / "RagdollWalker.json").read_text(encoding="utf-8"))
 
     goals, player_parts, p = mounted_fighter(root, "Player", (0, 0), "Player", "Materials/Rider", "hammer")
     player_path = f"{root}/Player"
@@ -461,8 +500,8 @@ def level(root, path, soldiers, riders=(), props=()):
 
     enemies, members = [], [{"target": f"{player_path}/Rider/Body#Transform", "weight": 1.0, "radius": 2.5}]
     for k, (x, z, armed) in enumerate(soldiers):
-        g, fighter, hips = soldier(root, ragdoll_prefab, f"Zako{k + 1}", (x, z), armed)
-        goals.append(g)
+        g, fighter, hips = soldier(root, ragdoll_prefab, walker_prefab, f"Zako{k + 1}", (x, z), armed)
+        goals.extend(g)
         enemies.append(fighter)
         members.append({"target": hips, "weight": 1.0, "radius": 1.5})
     riders_paths = []

@@ -93,17 +93,25 @@ def soldier():
         parts.append(part(upper, "Capsule", (0.14, 0.48, 0.14), DARK_TEAM, center=(0, -0.22, 0), tinted=True))
         parts.append(part(lower, "Capsule", (0.12, 0.44, 0.12), DARK_TEAM, center=(0, -0.2, 0), tinted=True))
         parts.append(part(lower, "Box", (0.13, 0.1, 0.22), BOOT, center=(0, -0.42, 0.04)))
-    # A spear in the right hand, pointing forward and a little up; a shield on the left forearm.
-    spear = axis_angle((1, 0, 0), 80)
-    parts.append(part(6, "Cylinder", (0.045, 1.7, 0.045), WOOD, position=(0, -0.28, 0), rotation=spear,
-                      center=(0, 0.45, 0)))
-    parts.append(part(6, "Cone", (0.11, 0.24, 0.11), STEEL, position=(0, -0.28, 0), rotation=spear,
-                      center=(0, 1.4, 0)))
+    # A shield on the left forearm. An armed soldier's weapon is a model of its own on the weapon's body,
+    # so only the ones that can hurt show one.
     parts.append(part(4, "Cylinder", (0.42, 0.05, 0.42), WHITE, position=(-0.07, -0.14, 0.0),
                       rotation=axis_angle((0, 0, 1), 90), tinted=True))
     parts.append(part(4, "Cylinder", (0.16, 0.07, 0.16), STEEL, position=(-0.1, -0.14, 0.0),
                       rotation=axis_angle((0, 0, 1), 90)))
     return parts
+
+
+def spear():
+    """Bone 0: the spear's body at the blade, which is its striking point. It is carried at the ready,
+    leaning forward, so it reads as a weapon from above as well as from behind; the shaft runs down and
+    back from the blade past the soldier's hand."""
+    ready = axis_angle((1, 0, 0), 35)
+    return [
+        part(0, "Cylinder", (0.05, 1.65, 0.05), WOOD, rotation=ready, center=(0, -0.62, 0)),
+        part(0, "Cylinder", (0.075, 0.06, 0.075), STEEL, rotation=ready, center=(0, 0.2, 0)),
+        part(0, "Cone", (0.13, 0.34, 0.13), STEEL, rotation=ready, center=(0, 0.38, 0)),
+    ]
 
 
 def rider(boss=False, armed=True):
@@ -260,7 +268,7 @@ def dump(path, data):
 def main():
     models = {"Soldier": soldier(), "Rider": rider(), "UnarmedRider": rider(armed=False),
               "BossRider": rider(boss=True), "UnarmedBossRider": rider(boss=True, armed=False), "Horse": horse(),
-              "Hammer": hammer()}
+              "Hammer": hammer(), "Spear": spear()}
     for name, parts in models.items():
         dump(RES / "Models" / f"{name}.json", {"type": "SkinModel", "parts": parts})
     for name, fields in MATERIALS.items():
