@@ -352,8 +352,10 @@ def mounted_fighter(root, prefix, at, side, man_material, weapon):
 
 # Foot soldiers. An armed one holds a short spear upright at its side, its point at the height of a
 # rider in the saddle: it strikes once the soldier has pushed in against the horse beside the rider.
+# An upright soldier keeps that point at the rider, so a charge through a crowd takes several touches a
+# second: each one is light, and a crowd left alone still wears an idle rider down.
 SOLDIER = {"health": 100, "movePower": 1.0}
-SPEAR = {"point": (0.3, 1.05, 0.0), "trigger": 0.45, "damage": 6, "hitForce": 3.0}
+SPEAR = {"point": (0.3, 1.05, 0.0), "trigger": 0.45, "damage": 2, "hitForce": 3.0}
 
 
 def merge(into, changes):
