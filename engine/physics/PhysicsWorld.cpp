@@ -1146,14 +1146,6 @@ void WorldState::ReportContacts() {
   // Every pair has a point, so these bound the touching pairs and the pairs that begin this step.
   Headroom(touching, pointCount);
   Headroom(touchingNext, pointCount);
-  if (events.size() < pointCount) {
-    const size_t first = events.size();
-    events.resize(2 * pointCount);
-    for (size_t i = first; i < events.size(); ++i) {
-      events[i].forA.contacts.reserve(4);  // a manifold holds at most four points
-      events[i].forB.contacts.reserve(4);
-    }
-  }
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -1191,7 +1183,15 @@ void WorldState::ReportContacts() {
     bool trigger = a->collider->isTrigger || b->collider->isTrigger;
     touchingNext.emplace_back(key, trigger);
     if (wasTouching) continue;
-    if (eventCount == events.size()) events.emplace_back();
+    if (eventCount == events.size()) {
+      // Slots are for the pairs that begin in a step, a few of all the touching ones: they grow to the
+      // most seen, by doubling, each with room for a manifold's four points.
+      events.resize(std::max<size_t>(64, 2 * events.size()));
+      for (size_t i = eventCount; i < events.size(); ++i) {
+        events[i].forA.contacts.reserve(4);
+        events[i].forB.contacts.reserve(4);
+      }
+    }
     ContactEvent& e = events[eventCount++];
     e.a = a->collider;
     e.b = b->collider;
