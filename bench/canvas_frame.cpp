@@ -18,6 +18,8 @@
 #include "game/loop/GameManager.h"
 #include "game/loop/Level.h"
 
+#include "bench/CountingAllocations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,24 +37,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Our own allocations: the driver's internal ones (software rasteriser threads) are not ours to count.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
