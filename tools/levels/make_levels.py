@@ -612,7 +612,9 @@ def crate(at):
 LADDER = [
     ("Welcome", armed(line(3, 10, spacing=4), every=0), [], []),
     ("FirstSpears", armed(line(4, 11, spacing=3), every=2), [], [rock((-8, 4), 2.0)]),
-    ("Column", armed(block(4, 3, (0, 14)), every=1), [], [fence((6, 8), 6, 90), crate((-5, 6))]),
+    # Lances behind the spearmen: a rider who stands still is run down, one who rides round them is not.
+    ("Column", armed(block(4, 3, (0, 14)), every=1), riders([(-10, 22), (10, 22), (0, 30)]),
+     [fence((6, 8), 6, 90), crate((-5, 6))]),
     ("Pikemen", armed(line(6, 12, spacing=2), every=2), [], [rock((4, 6), 1.6), rock((-4, 7), 1.8)]),
     ("FirstRider", armed(line(2, 10, spacing=4), every=0), riders([(0, 22)]), [fence((0, 16), 8)]),
     ("Boss1", armed(line(4, 10, spacing=3), every=0), riders([(0, 24)], "boss"), [rock((-6, 12), 2.2)]),
