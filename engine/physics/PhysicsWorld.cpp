@@ -882,7 +882,6 @@ void WorldState::PushJointSettings(JointState& j) {
   j.rows = rows;
 }
 
-
 void WorldState::PushDriveTarget(JointState& j) {
   auto& cj = static_cast<ConfigurableJoint&>(*j.joint);
   btVector3 angles = DriveAngles(cj);
@@ -1143,7 +1142,7 @@ void WorldState::ReportContacts() {
   for (int i = 0; i < manifolds; ++i)
     pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
   Headroom(foundPoints, pointCount);
-  // Every pair has a point, so these bound the touching pairs and the pairs that begin this step.
+  // Every pair has a point, so the point count bounds the touching pairs.
   Headroom(touching, pointCount);
   Headroom(touchingNext, pointCount);
   for (int i = 0; i < manifolds; ++i) {

@@ -12,7 +12,11 @@ namespace NewGame {
 
 NG_REGISTER(GroundImpact)
 
-void GroundImpact::Start() { effects = scene().FindFirst<EffectControl>(); }
+void GroundImpact::Start() {
+  // Every soldier's hips and spine carry one: the registry spares a scene search for each.
+  const auto& pools = scene().Registered<EffectControl>();
+  if (!pools.empty()) effects = static_cast<EffectControl*>(pools.front());
+}
 
 void GroundImpact::OnCollision(const engine::Collision& collision) {
   // Bodies bumping bodies (soldiers, horses) are the fight's business; only what stands still raises dust.

@@ -155,6 +155,24 @@ TEST_F(PhysicsJoint, WithoutASpringTheDrivenBodyHangsLimp) {
   EXPECT_NEAR(SwingDegrees(*held.GetComponent<RigidBody>()), 90, 10);  // hanging straight down
 }
 
+// A 1 m bar whose left end a joint holds at the origin, free to turn as `angular` allows.
+struct Hinged {
+  RigidBody& bar;
+  ConfigurableJoint& joint;
+};
+Hinged HingedBar(testing_support::TestEngine& engine, ConfigurableJointMotion angular, float zLimit) {
+  SceneObject& o = engine.scene().CreateObject("Bar");
+  o.transform().SetPosition({0.5f, 0, 0});
+  auto& bar = o.AddComponent<RigidBody>();
+  o.AddComponent<BoxCollider>().size = {1, 0.1f, 0.1f};
+  auto& joint = o.AddComponent<ConfigurableJoint>();
+  joint.anchor = {-0.5f, 0, 0};
+  joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+  joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = angular;
+  joint.angularZLimit.limit = zLimit;
+  return {bar, joint};
+}
+
 TEST_F(PhysicsJoint, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
   struct Case {
     ConfigurableJointMotion motion;
@@ -162,15 +180,7 @@ TEST_F(PhysicsJoint, LimitedAngularMotionHoldsItsLimitAndFreeMotionDoesNot) {
   };
   for (Case c : {Case{ConfigurableJointMotion::Limited, 20 + 2}, Case{ConfigurableJointMotion::Free, 180}}) {
     testing_support::TestEngine engine{kStep};
-    SceneObject& o = engine.scene().CreateObject("Bar");
-    o.transform().SetPosition({0.5f, 0, 0});
-    auto& bar = o.AddComponent<RigidBody>();
-    o.AddComponent<BoxCollider>().size = {1, 0.1f, 0.1f};
-    auto& joint = o.AddComponent<ConfigurableJoint>();
-    joint.anchor = {-0.5f, 0, 0};
-    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
-    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = c.motion;
-    joint.angularZLimit.limit = 20;
+    auto [bar, joint] = HingedBar(engine, c.motion, 20);
     float most = 0;
     for (int i = 0; i < 100; ++i) {
       engine.StepFrames(1);
@@ -199,15 +209,7 @@ TEST_F(PhysicsJoint, ALimitWidenedOnALiveJointIsFollowedAndOneSetBackIsNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::TestEngine engine{kStep};
-    SceneObject& o = engine.scene().CreateObject("Bar");
-    o.transform().SetPosition({0.5f, 0, 0});
-    auto& bar = o.AddComponent<RigidBody>();
-    o.AddComponent<BoxCollider>().size = {1, 0.1f, 0.1f};
-    auto& joint = o.AddComponent<ConfigurableJoint>();
-    joint.anchor = {-0.5f, 0, 0};
-    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
-    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = ConfigurableJointMotion::Limited;
-    joint.angularZLimit.limit = 10;
+    auto [bar, joint] = HingedBar(engine, ConfigurableJointMotion::Limited, 10);
     engine.StepFrames(60);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), bar.rotation()), 10, 3);
     joint.angularZLimit.limit = 60;
