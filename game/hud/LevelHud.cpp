@@ -58,7 +58,10 @@ void LevelHud::WatchLevel(Level& level) {
 engine::Vector3 LevelHud::RiderPosition() const {
   const Player* rider = player.get();
   if (!rider) return engine::Vector3::zero();
-  // The anchor travels with horse and rider; the player's own object stays where the level put it.
+  // The rider's own body, where the player sees it: the anchor is the goal the horse is pulled
+  // towards, which runs a body's length ahead at a gallop; the player's object stays where the level put it.
+  for (const auto& body : rider->TargetRigidbodies())
+    if (const engine::RigidBody* b = body.get()) return b->transform().position();
   if (const PositionAnchor* anchor = rider->PositionAnchor()) return anchor->transform().position();
   return rider->transform().position();
 }

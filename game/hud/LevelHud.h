@@ -42,8 +42,8 @@ class LevelHud : public engine::Component {
   engine::Ref<NewGame::ResourceDisplay> coins;
   /// "+N" on the level-complete overlay.
   engine::Ref<engine::Text> rewardText;
-  /// World units above the rider's root where the bar sits.
-  float healthBarHeight = 3.0f;
+  /// World units above the middle of the rider's body where the bar sits (clear of the helmet).
+  float healthBarHeight = 1.3f;
 
  protected:
   void Start() override;

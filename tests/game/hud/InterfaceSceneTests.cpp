@@ -6,7 +6,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "game/combat/EnemyManager.h"
+#include "game/combat/Player.h"
 #include "game/effects/SoundControl.h"
 #include "game/hud/LevelHud.h"
 #include "game/loop/CoinBank.h"
@@ -290,3 +293,37 @@ INSTANTIATE_TEST_SUITE_P(Screens, InterfaceShapes,
                          [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The bar is placed from the rider's body, not from the goal the horse is pulled towards, which
+// runs ahead of it at a gallop and swings wide on a turn.
+TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRiderWhileItGallopsAndTurns) {
+  auto* stick = t.scene().FindFirst<engine::Joystick>();
+  ASSERT_NE(stick, nullptr);
+  auto* player = CurrentLevel()->object().GetComponentInChildren<NewGame::Player>();
+  ASSERT_NE(player, nullptr);
+  const engine::RigidBody& body = engine::Deref(player->TargetRigidbodies().at(0).get());
+  engine::SceneObject& bar = Find("Canvas/HealthBar");
+  const engine::Screen& screen = t.engine().screen();
+  // stick x, stick y, seconds: a gallop straight on, then a hard turn each way
+  const float legs[][3] = {{0, 1, 1.5f}, {1, 0, 1.0f}, {-1, 0.3f, 1.0f}};
+  // The bar is placed before the camera moves in a frame: give the camera its first frames to
+  // come in from its start pose.
+  t.StepFrames(10);
+  int shown = 0;
+  for (const auto& leg : legs) {
+    stick->SetValues(leg[0], leg[1]);
+    for (int frame = 0; frame < static_cast<int>(leg[2] * 60); ++frame) {
+      t.StepFrames(1);
+      if (!bar.activeSelf()) continue;
+      ++shown;
+      const engine::Camera& camera = engine::Deref(engine::Camera::main(t.scene()));
+      const engine::Vector3 rider = camera.WorldToScreenPoint(body.transform().position());
+      const engine::Vector3 at = bar.transform().position();
+      SCOPED_TRACE(testing::Message() << "stick " << leg[0] << ", " << leg[1] << ", frame " << frame);
+      EXPECT_NEAR(at.x, rider.x, 0.05f * screen.width) << "beside the rider";
+      EXPECT_GT(at.y, rider.y) << "above the rider";
+      EXPECT_LT(at.y - rider.y, 0.1f * screen.height) << "floating off the rider";
+    }
+  }
+  EXPECT_GT(shown, 200) << "the bar shows while the rider lives";
+}
