@@ -9,6 +9,7 @@
 #include "game/ui/UIControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace NewGame {
@@ -80,8 +81,11 @@ void LevelHud::ShowHealth() {
   engine::Camera* camera = engine::Camera::main(scene());
   bool visible = rider && !rider->IsDead() && camera;
   if (visible) {
-    const engine::Vector3 over = RiderPosition() + engine::Vector3{0, healthBarHeight, 0};
-    const engine::Vector3 screen = camera->WorldToScreenPoint(over);
+    engine::Vector3 screen = camera->WorldToScreenPoint(RiderPosition());
+    // Raised on the screen as if the rider were seen face on: looking down, a height in the world
+    // shrinks on the screen and the bar would sit on the helmet.
+    const float tanV = std::tan(camera->fieldOfView() * 0.5f * engine::Deg2Rad);
+    if (screen.z > 0) screen.y += healthBarHeight * static_cast<float>(camera->pixelHeight()) / (2 * screen.z * tanV);
     // Shown only with the rider on screen; held below the top bar.
     const engine::Screen& size = engine().screen();
     visible = screen.z > 0 && screen.x >= 0 && screen.x <= size.width && screen.y >= 0 && screen.y <= size.height;

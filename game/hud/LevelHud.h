@@ -42,8 +42,9 @@ class LevelHud : public engine::Component {
   engine::Ref<NewGame::ResourceDisplay> coins;
   /// "+N" on the level-complete overlay.
   engine::Ref<engine::Text> rewardText;
-  /// World units above the middle of the rider's body where the bar sits (clear of the helmet).
-  float healthBarHeight = 1.3f;
+  /// How far above the middle of the rider's body the bar sits, in world units as seen face on
+  /// (clear of the helmet).
+  float healthBarHeight = 1.1f;
 
  protected:
   void Start() override;

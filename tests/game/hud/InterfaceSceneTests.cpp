@@ -295,13 +295,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, InterfaceShapes,
 }  // namespace
 
 // The bar is placed from the rider's body, not from the goal the horse is pulled towards, which
-// runs ahead of it at a gallop and swings wide on a turn.
-TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRiderWhileItGallopsAndTurns) {
+// runs ahead of it at a gallop and swings wide on a turn; and it clears the helmet, seen from above.
+TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndTurns) {
   auto* stick = t.scene().FindFirst<engine::Joystick>();
   ASSERT_NE(stick, nullptr);
   auto* player = CurrentLevel()->object().GetComponentInChildren<NewGame::Player>();
   ASSERT_NE(player, nullptr);
   const engine::RigidBody& body = engine::Deref(player->TargetRigidbodies().at(0).get());
+  const engine::Transform& head = engine::Deref(body.object().transform().Find("Head"));
   engine::SceneObject& bar = Find("Canvas/HealthBar");
   const engine::Screen& screen = t.engine().screen();
   // stick x, stick y, seconds: a gallop straight on, then a hard turn each way
@@ -317,12 +318,12 @@ TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRiderWhileItGallopsAndTurns)
       if (!bar.activeSelf()) continue;
       ++shown;
       const engine::Camera& camera = engine::Deref(engine::Camera::main(t.scene()));
-      const engine::Vector3 rider = camera.WorldToScreenPoint(body.transform().position());
+      const engine::Vector3 helmet = camera.WorldToScreenPoint(head.position() + engine::Vector3{0, 0.25f, 0});
       const engine::Vector3 at = bar.transform().position();
       SCOPED_TRACE(testing::Message() << "stick " << leg[0] << ", " << leg[1] << ", frame " << frame);
-      EXPECT_NEAR(at.x, rider.x, 0.05f * screen.width) << "beside the rider";
-      EXPECT_GT(at.y, rider.y) << "above the rider";
-      EXPECT_LT(at.y - rider.y, 0.1f * screen.height) << "floating off the rider";
+      EXPECT_NEAR(at.x, helmet.x, 0.05f * screen.width) << "beside the rider";
+      EXPECT_GT(at.y, helmet.y) << "on the helmet";
+      EXPECT_LT(at.y - helmet.y, 0.08f * screen.height) << "floating off the rider";
     }
   }
   EXPECT_GT(shown, 200) << "the bar shows while the rider lives";
