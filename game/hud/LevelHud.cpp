@@ -41,10 +41,10 @@ void LevelHud::LateUpdate() {
     auto end = fmt::format_to_n(line, sizeof line, "{} {} LEFT", alive, alive == 1 ? "ENEMY" : "ENEMIES").out;
     enemiesText->SetText(std::string_view(line, static_cast<size_t>(end - line)));
   }
-  ShowHealth();
-
   UIControl* ui = gameManager->UIControl();
-  if (!paid && ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf()) PayReward();
+  const bool complete = ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf();
+  ShowHealth(!complete);
+  if (!paid && complete) PayReward();
 }
 
 void LevelHud::WatchLevel(Level& level) {
@@ -75,11 +75,11 @@ int LevelHud::AliveEnemies() const {
   return alive;
 }
 
-void LevelHud::ShowHealth() {
+void LevelHud::ShowHealth(bool wanted) {
   if (!healthBar) return;
   Player* rider = player.get();
   engine::Camera* camera = engine::Camera::main(scene());
-  bool visible = rider && !rider->IsDead() && camera;
+  bool visible = wanted && rider && !rider->IsDead() && camera;
   if (visible) {
     engine::Vector3 screen = camera->WorldToScreenPoint(RiderPosition());
     // Raised on the screen as if the rider were seen face on: looking down, a height in the world

@@ -12,7 +12,7 @@
 namespace NewGame {
 
 /// What a player reads during a level: its number, the enemies left, the rider's health bar over
-/// the rider, and the coin counter; when the level-complete overlay shows, it pays the level's
+/// the rider (until the level is complete), and the coin counter; when the level-complete overlay shows, it pays the level's
 /// coins (more for more enemies), counts them up into the counter and sets off the confetti.
 class LevelHud : public engine::Component {
   NG_OBJECT(LevelHud, engine::Component)
@@ -52,7 +52,8 @@ class LevelHud : public engine::Component {
 
  private:
   void WatchLevel(Level& level);
-  void ShowHealth();
+  /// Places the bar over the rider; `wanted` false hides it (the level-complete overlay has the screen).
+  void ShowHealth(bool wanted);
   void PayReward();
   int AliveEnemies() const;
   engine::Vector3 RiderPosition() const;

@@ -88,6 +88,7 @@ TEST_F(InterfaceScene, ACompletedLevelPaysItsCoinsWhichSurviveARestartAndLeaveTh
   CurrentLevel()->ForceComplete();
   t.StepSeconds(1.1);  // the level-complete delay
   ASSERT_TRUE(Find("Canvas/LevelComplete").activeSelf());
+  EXPECT_FALSE(Find("Canvas/HealthBar").activeSelf()) << "the overlay has the screen";
   EXPECT_EQ(NewGame::CoinBank::Total(t.engine().preferences()), reward);
   EXPECT_EQ(TextOf("Canvas/LevelComplete/Reward"), "+" + std::to_string(reward));
   t.StepSeconds(1.5);
