@@ -15,6 +15,11 @@
 namespace NewGame {
 
 NG_REGISTER(LevelHud)
+NG_REGISTER(HealthBarPlacer)
+
+void HealthBarPlacer::LateUpdate() {
+  if (LevelHud* owner = hud.get()) owner->PlaceHealthBar();
+}
 
 void LevelHud::Start() {
   if (coins) {
@@ -43,7 +48,10 @@ void LevelHud::LateUpdate() {
   }
   UIControl* ui = gameManager->UIControl();
   const bool complete = ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf();
-  ShowHealth(!complete);
+  healthWanted = !complete;
+  // Placed here only until the placer made after this level's camera rig takes over.
+  if (!placer || placerIsNew) ShowHealth(healthWanted);
+  placerIsNew = false;
   if (!paid && complete) PayReward();
 }
 
@@ -54,6 +62,10 @@ void LevelHud::WatchLevel(Level& level) {
   maxHealth = player ? std::max(1, static_cast<int>(player->Health())) : 1;
   reward = 0;
   paid = false;
+  if (placer) scene().Destroy(placer->object());
+  placer = scene().CreateObject("HealthBarPlacer").AddComponent<HealthBarPlacer>();
+  placer->hud = this;
+  placerIsNew = true;  // its first late update is next frame's
 }
 
 engine::Vector3 LevelHud::RiderPosition() const {

@@ -11,6 +11,23 @@
 
 namespace NewGame {
 
+class LevelHud;
+
+/// Made by the HUD after each level (and so after the level's camera rig): its late update runs
+/// once the rig has moved the camera, so the health bar is placed with the camera where it is drawn.
+class HealthBarPlacer : public engine::Component {
+  NG_OBJECT(HealthBarPlacer, engine::Component)
+  template <class V>
+  void Fields(V& v) {
+    Base::Fields(v);
+  }
+
+  engine::Ref<LevelHud> hud;
+
+ protected:
+  void LateUpdate() override;
+};
+
 /// What a player reads during a level: its number, the enemies left, the rider's health bar over
 /// the rider (until the level is complete), and the coin counter; when the level-complete overlay shows, it pays the level's
 /// coins (more for more enemies), counts them up into the counter and sets off the confetti.
@@ -31,6 +48,8 @@ class LevelHud : public engine::Component {
 
   /// Coins paid for the level in play (0 until it is completed).
   int lastReward() const { return reward; }
+  /// Places the health bar over the rider for this frame's camera.
+  void PlaceHealthBar() { ShowHealth(healthWanted); }
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<NewGame::GameManager> gameManager;
@@ -60,6 +79,9 @@ class LevelHud : public engine::Component {
 
   // RUN TIME PROPERTIES FOLLOW
   engine::Ref<Level> watchedLevel;
+  engine::Ref<HealthBarPlacer> placer;
+  bool placerIsNew = false;
+  bool healthWanted = true;
   engine::Ref<Player> player;
   engine::Ref<EnemyManager> enemyManager;
   int maxHealth = 1;

@@ -296,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, InterfaceShapes,
 }  // namespace
 
 // The bar is placed from the rider's body, not from the goal the horse is pulled towards, which
-// runs ahead of it at a gallop and swings wide on a turn; and it clears the helmet, seen from above.
+// runs ahead of it at a gallop and swings wide on a turn; it clears the helmet, seen from above;
+// and it is placed after the camera has moved in the frame.
 TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndTurns) {
   auto* stick = t.scene().FindFirst<engine::Joystick>();
   ASSERT_NE(stick, nullptr);
@@ -308,9 +309,6 @@ TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndT
   const engine::Screen& screen = t.engine().screen();
   // stick x, stick y, seconds: a gallop straight on, then a hard turn each way
   const float legs[][3] = {{0, 1, 1.5f}, {1, 0, 1.0f}, {-1, 0.3f, 1.0f}};
-  // The bar is placed before the camera moves in a frame: give the camera its first frames to
-  // come in from its start pose.
-  t.StepFrames(10);
   int shown = 0;
   for (const auto& leg : legs) {
     stick->SetValues(leg[0], leg[1]);
@@ -323,6 +321,8 @@ TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndT
       const engine::Vector3 at = bar.transform().position();
       SCOPED_TRACE(testing::Message() << "stick " << leg[0] << ", " << leg[1] << ", frame " << frame);
       EXPECT_NEAR(at.x, helmet.x, 0.05f * screen.width) << "beside the rider";
+      // Straight above the body as the camera is drawn, not where the camera was before it moved.
+      EXPECT_NEAR(at.x, camera.WorldToScreenPoint(body.transform().position()).x, 1.0f) << "lagging the camera";
       EXPECT_GT(at.y, helmet.y) << "on the helmet";
       EXPECT_LT(at.y - helmet.y, 0.08f * screen.height) << "floating off the rider";
     }
