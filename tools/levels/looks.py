@@ -151,6 +151,29 @@ def _dress_fence(node):
                             "material": PROP_MATERIALS["Fence"]}]})
 
 
+# A rock's lumps: (name, size and place in shares of its box, material), all inside the box.
+ROCK_LUMPS = [
+    ("Boulder", (0.85, 1.0, 0.8), (-0.05, 0.0, 0.0), "Materials/Stone"),
+    ("Side", (0.5, 0.6, 0.55), (0.22, -0.2, 0.15), "Materials/Rock"),
+    ("Pebble", (0.35, 0.35, 0.35), (-0.3, -0.32, -0.28), "Materials/Rock"),
+]
+
+
+def _dress_rock(node):
+    """A rock reads as rounded lumps of stone rather than a grey block."""
+    box = _component(node, "MeshRenderer")
+    if not box or node["children"]:
+        return
+    w, h, d = box["size"]
+    box["enabled"] = False
+    for name, (sx, sy, sz), (px, py, pz), material in ROCK_LUMPS:
+        node["children"].append({
+            "name": name, "layer": node["layer"], "active": True, "position": [px * w, py * h, pz * d],
+            "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0], "children": [],
+            "components": [{"type": "MeshRenderer", "shape": 1, "size": [sx * w, sy * h, sz * d],
+                            "center": [0.0, 0.0, 0.0], "material": material}]})
+
+
 def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
@@ -180,6 +203,8 @@ def dress_level(data):
                     c["size"] = [GROUND_SIZE, c["size"][1], GROUND_SIZE]
         if node["name"].startswith("Fence"):
             _dress_fence(node)
+        if node["name"].startswith("Rock"):
+            _dress_rock(node)
         for prefix, material in PROP_MATERIALS.items():
             if node["name"].startswith(prefix):
                 for c in node["components"]:
