@@ -174,6 +174,29 @@ def _dress_rock(node):
                             "center": [0.0, 0.0, 0.0], "material": material}]})
 
 
+def _dress_crate(node):
+    """A crate reads as boards in a darker frame rather than a plain brown block."""
+    box = _component(node, "MeshRenderer")
+    if not box or node["children"]:
+        return
+    w, h, d = box["size"]
+    box["enabled"] = False
+    b = min(0.15, 0.12 * min(w, h, d))  # the frame's thickness
+    parts = [("Boards", [w - b, h - b, d - b], [0.0, 0.0, 0.0], "Materials/Crate")]
+    for i, (sx, sz) in enumerate(((-1, -1), (1, -1), (1, 1), (-1, 1))):
+        parts.append((f"Post{i + 1}", [b, h, b], [sx * (w - b) / 2, 0.0, sz * (d - b) / 2], "Materials/Wood"))
+    for level, y in (("Bottom", -(h - b) / 2), ("Top", (h - b) / 2)):
+        for side in (-1, 1):
+            parts.append((f"{level}X{side + 1}", [w, b, b], [0.0, y, side * (d - b) / 2], "Materials/Wood"))
+            parts.append((f"{level}Z{side + 1}", [b, b, d], [side * (w - b) / 2, y, 0.0], "Materials/Wood"))
+    for name, size, at, material in parts:
+        node["children"].append({
+            "name": name, "layer": node["layer"], "active": True, "position": at,
+            "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0], "children": [],
+            "components": [{"type": "MeshRenderer", "shape": 0, "size": size, "center": [0.0, 0.0, 0.0],
+                            "material": material}]})
+
+
 def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
@@ -205,6 +228,8 @@ def dress_level(data):
             _dress_fence(node)
         if node["name"].startswith("Rock"):
             _dress_rock(node)
+        if node["name"].startswith("Crate"):
+            _dress_crate(node)
         for prefix, material in PROP_MATERIALS.items():
             if node["name"].startswith(prefix):
                 for c in node["components"]:
