@@ -21,6 +21,28 @@ struct ByIsland {
   }
 };
 
+// The same for contact manifolds, and Bullet's two orders of them.
+int IslandOf(const btPersistentManifold* m) {
+  return m->getBody0()->getIslandTag() >= 0 ? m->getBody0()->getIslandTag() : m->getBody1()->getIslandTag();
+}
+
+struct ManifoldsByIsland {
+  bool operator()(const btPersistentManifold* lhs, const btPersistentManifold* rhs) const {
+    return IslandOf(lhs) < IslandOf(rhs);
+  }
+};
+
+struct ManifoldsByIslandAndBodies {
+  bool operator()(const btPersistentManifold* lhs, const btPersistentManifold* rhs) const {
+    const int l = IslandOf(lhs), r = IslandOf(rhs);
+    if (l != r) return l < r;
+    const int l0 = lhs->getBody0()->getBroadphaseHandle()->m_uniqueId;
+    const int r0 = rhs->getBody0()->getBroadphaseHandle()->m_uniqueId;
+    if (l0 != r0) return l0 < r0;
+    return lhs->getBody1()->getBroadphaseHandle()->m_uniqueId < rhs->getBody1()->getBroadphaseHandle()->m_uniqueId;
+  }
+};
+
 int AxisRows(float low, float high, bool motor, bool spring) {
   // Bullet: no limit when low > high, one row when locked, two for a range; a row each for a motor and a spring.
   return (low > high ? 0 : low == high ? 1 : 2) + (motor ? 1 : 0) + (spring ? 1 : 0);
@@ -68,6 +90,10 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
   btAlignedObjectArray<btCollisionObject*> bodies;
   btAlignedObjectArray<btPersistentManifold*> manifolds;
   btAlignedObjectArray<btTypedConstraint*> constraints;
+  // An island's bodies and the manifolds of awake islands, kept here rather than in Bullet's island
+  // manager, whose list doubles past a power of two in the middle of play.
+  btAlignedObjectArray<btCollisionObject*> islandBodies;
+  btAlignedObjectArray<btPersistentManifold*> islandManifolds;
 
   void processIsland(btCollisionObject** islandBodies, int numBodies, btPersistentManifold** islandManifolds,
                      int numManifolds, int islandId) override {
@@ -137,9 +163,101 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     reserving->SetFrictionDirections(solverInfo.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS ? 2 : 1);
   m_constraintSolver->prepareSolve(numObjects, numManifolds);
 
-  m_islandManager->buildAndProcessIslands(getDispatcher(), getCollisionWorld(), &islands);
+  Ensure(islands.islandBodies, numObjects);
+  Ensure(islands.islandManifolds, ManifoldBound(numObjects, numManifolds));
+  BuildIslands();
+  ProcessIslands();
   islands.SolveBatch();
   m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
+// Bullet's buildIslands step for step: islands whose bodies all want to sleep fall asleep, the others
+// wake, kinematic bodies wake what they touch, and the manifolds of awake pairs are gathered.
+void DynamicsWorld::BuildIslands() {
+  btUnionFind& find = m_islandManager->getUnionFind();
+  btCollisionObjectArray& objects = getCollisionObjectArray();
+  Islands& islands = *islands_;
+  islands.islandManifolds.resize(0);
+  find.sortIslands();
+  const int elements = find.getNumElements();
+  for (int start = 0, end = 0; start < elements; start = end) {
+    const int id = find.getElement(start).m_id;
+    for (end = start + 1; end < elements && find.getElement(end).m_id == id; ++end) {
+    }
+    bool allSleeping = true;
+    for (int k = start; k < end && allSleeping; ++k) {
+      const btCollisionObject* object = objects[find.getElement(k).m_sz];
+      const int state = object->getActivationState();
+      if (object->getIslandTag() == id && (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)) allSleeping = false;
+    }
+    for (int k = start; k < end; ++k) {
+      btCollisionObject* object = objects[find.getElement(k).m_sz];
+      if (object->getIslandTag() != id) continue;
+      if (allSleeping) {
+        object->setActivationState(ISLAND_SLEEPING);
+      } else if (object->getActivationState() == ISLAND_SLEEPING) {
+        object->setActivationState(WANTS_DEACTIVATION);
+        object->setDeactivationTime(0.f);
+      }
+    }
+  }
+
+  btDispatcher* dispatcher = getDispatcher();
+  const bool nonEmptyOnly = getDispatchInfo().m_deterministicOverlappingPairs;
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+    if (nonEmptyOnly && manifold->getNumContacts() == 0) continue;
+    const btCollisionObject* a = manifold->getBody0();
+    const btCollisionObject* b = manifold->getBody1();
+    if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING) continue;
+    // A kinematic body joins no island but wakes what it touches.
+    if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+    if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+    if (m_islandManager->getSplitIslands() && dispatcher->needsResponse(a, b)) islands.islandManifolds.push_back(manifold);
+  }
+}
+
+// Bullet's processIslands: the manifolds sorted by island as Bullet sorts them, then each awake
+// island handed to the callback with its bodies and manifolds.
+void DynamicsWorld::ProcessIslands() {
+  btUnionFind& find = m_islandManager->getUnionFind();
+  btCollisionObjectArray& objects = getCollisionObjectArray();
+  Islands& islands = *islands_;
+  if (!m_islandManager->getSplitIslands()) {
+    btDispatcher* dispatcher = getDispatcher();
+    islands.processIsland(objects.size() ? &objects[0] : nullptr, objects.size(),
+                          dispatcher->getInternalManifoldPointer(), dispatcher->getNumManifolds(), -1);
+    return;
+  }
+  btAlignedObjectArray<btPersistentManifold*>& sorted = islands.islandManifolds;
+  if (getDispatchInfo().m_deterministicOverlappingPairs)
+    sorted.quickSort(ManifoldsByIslandAndBodies());
+  else
+    sorted.quickSort(ManifoldsByIsland());
+  const int manifolds = sorted.size();
+  const int elements = find.getNumElements();
+  int startManifold = 0;
+  for (int start = 0, end = 0; start < elements; start = end) {
+    const int id = find.getElement(start).m_id;
+    bool sleeping = true;
+    for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+      btCollisionObject* object = objects[find.getElement(end).m_sz];
+      islands.islandBodies.push_back(object);
+      if (object->isActive()) sleeping = false;
+    }
+    int count = 0;
+    btPersistentManifold** first = nullptr;
+    if (startManifold < manifolds && IslandOf(sorted[startManifold]) == id) {
+      first = &sorted[startManifold];
+      int endManifold = startManifold + 1;
+      while (endManifold < manifolds && IslandOf(sorted[endManifold]) == id) ++endManifold;
+      count = endManifold - startManifold;
+    }
+    if (!sleeping) islands.processIsland(&islands.islandBodies[0], islands.islandBodies.size(), first, count, id);
+    startManifold += count;
+    islands.islandBodies.resize(0);
+  }
 }
 
 }  // namespace engine::physics_detail

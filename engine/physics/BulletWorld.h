@@ -49,6 +49,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& solverInfo) override;
 
  private:
+  void BuildIslands();
+  void ProcessIslands();
+
   struct Islands;
   Islands* islands_;
 };
