@@ -1,6 +1,10 @@
 #include "engine/physics/BulletWorld.h"
 
+#include "engine/physics/BulletAllocator.h"
+
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btHashedSimplePairCache.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <new>
@@ -43,6 +47,10 @@ struct ManifoldsByIslandAndBodies {
   }
 };
 
+// Bullet's compound pairs make small arrays of their own when they begin; a crowd pressing closer
+// makes new ones in the middle of play. Up to this many children a compound's array is planned for.
+constexpr int kPlannedChildren = 32;
+
 int AxisRows(float low, float high, bool motor, bool spring) {
   // Bullet: no limit when low > high, one row when locked, two for a range; a row each for a motor and a spring.
   return (low > high ? 0 : low == high ? 1 : 2) + (motor ? 1 : 0) + (spring ? 1 : 0);
@@ -81,6 +89,11 @@ void ReservingSolver::prepareSolve(int numBodies, int numManifolds) {
 
 // Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead.
 struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
+  // Compounds in the world by their number of children, counted when objects come and go.
+  int compoundsByChildren[kPlannedChildren + 1] = {};
+  int compounds = 0;
+  BlockNeed blockNeeds[kPlannedChildren + 8];
+
   btContactSolverInfo* info = nullptr;
   btConstraintSolver* solver = nullptr;
   btDispatcher* dispatcher = nullptr;
@@ -169,6 +182,76 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   ProcessIslands();
   islands.SolveBatch();
   m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
+void DynamicsWorld::performDiscreteCollisionDetection() {
+  ReservePairBlocks();
+  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+}
+
+void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+  btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+  btDiscreteDynamicsWorld::removeCollisionObject(object);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+  compoundsCounted_ = false;
+}
+
+// Blocks for the pairs the world's objects may form, made while the level is being built rather
+// than when a crowd closes in. A compound meeting a single shape holds an array of its children's
+// algorithms, a stack for walking its tree and a list of their manifolds; two compounds meeting hold
+// a cache of child pairs. Manifolds past Bullet's own pool come from our allocator too.
+void DynamicsWorld::ReservePairBlocks() {
+  Islands& islands = *islands_;
+  const int objects = getNumCollisionObjects();
+  if (!compoundsCounted_) {
+    compoundsCounted_ = true;
+    std::fill(std::begin(islands.compoundsByChildren), std::end(islands.compoundsByChildren), 0);
+    islands.compounds = 0;
+    for (int i = 0; i < objects; ++i) {
+      const btCollisionShape* shape = m_collisionObjects[i]->getCollisionShape();
+      if (!shape || !shape->isCompound()) continue;
+      const int children = static_cast<const btCompoundShape*>(shape)->getNumChildShapes();
+      ++islands.compoundsByChildren[std::min(children, kPlannedChildren)];
+      ++islands.compounds;
+    }
+  }
+  // A compound touches a neighbour or two in a crowd; twice that is planned for.
+  constexpr int kPairsPerCompound = 2;
+  BlockNeed* needs = islands.blockNeeds;
+  size_t n = 0;
+  for (int children = 1; children <= kPlannedChildren; ++children)
+    if (const int count = islands.compoundsByChildren[children])
+      needs[n++] = {AlignedRequest(sizeof(void*) * static_cast<size_t>(children)), static_cast<size_t>(kPairsPerCompound * count)};
+  const size_t compoundPairs = static_cast<size_t>(kPairsPerCompound * islands.compounds);
+  needs[n++] = {AlignedRequest(sizeof(void*) * btDbvt::SIMPLE_STACKSIZE), compoundPairs};
+  needs[n++] = {AlignedRequest(sizeof(void*)), compoundPairs};
+  const size_t compoundCompoundPairs = static_cast<size_t>(islands.compounds);
+  needs[n++] = {AlignedRequest(sizeof(btHashedSimplePairCache)), compoundCompoundPairs};
+  needs[n++] = {AlignedRequest(2 * sizeof(btSimplePair)), compoundCompoundPairs};
+  needs[n++] = {AlignedRequest(2 * sizeof(int)), 2 * compoundCompoundPairs};
+  if (const btPoolAllocator* pool = getDispatcher()->getInternalManifoldPool()) {
+    const int beyond = ManifoldBound(objects, getDispatcher()->getNumManifolds()) - pool->getMaxCount();
+    if (beyond > 0) needs[n++] = {AlignedRequest(sizeof(btPersistentManifold)), static_cast<size_t>(beyond)};
+  }
+  ReserveBulletBlocks(needs, n);
 }
 
 // Bullet's buildIslands step for step: islands whose bodies all want to sleep fall asleep, the others

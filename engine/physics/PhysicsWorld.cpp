@@ -1141,10 +1141,12 @@ void WorldState::ReportContacts() {
   size_t pointCount = 0;
   for (int i = 0; i < manifolds; ++i)
     pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
-  Headroom(foundPoints, pointCount);
-  // Every pair has a point, so the point count bounds the touching pairs.
-  Headroom(touching, pointCount);
-  Headroom(touchingNext, pointCount);
+  // Every pair has a point, so the point count bounds the touching pairs; the world's own bound
+  // on manifolds, four points each, keeps a crowd closing in from growing them mid-play.
+  const size_t pointBound = std::max(pointCount, ContactPointBound(world->getNumCollisionObjects(), manifolds));
+  Headroom(foundPoints, pointBound);
+  Headroom(touching, pointBound);
+  Headroom(touchingNext, pointBound);
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -1183,9 +1185,10 @@ void WorldState::ReportContacts() {
     touchingNext.emplace_back(key, trigger);
     if (wasTouching) continue;
     if (eventCount == events.size()) {
-      // Slots are for the pairs that begin in a step, a few of all the touching ones: they grow to the
-      // most seen, by doubling, each with room for a manifold's four points.
-      events.resize(std::max<size_t>(64, 2 * events.size()));
+      // Slots are for the pairs that begin in a step, a few of all the touching ones: one for every
+      // fourth object at first, then they double, each with room for a manifold's four points.
+      events.resize(std::max<size_t>(std::max<size_t>(64, static_cast<size_t>(world->getNumCollisionObjects()) / 4),
+                                     2 * events.size()));
       for (size_t i = eventCount; i < events.size(); ++i) {
         events[i].forA.contacts.reserve(4);
         events[i].forB.contacts.reserve(4);
