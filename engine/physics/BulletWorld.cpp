@@ -19,31 +19,39 @@ int IslandOf(const btTypedConstraint* c) {
   return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
 }
 
-struct ByIsland {
-  bool operator()(const btTypedConstraint* lhs, const btTypedConstraint* rhs) const {
-    return IslandOf(lhs) < IslandOf(rhs);
-  }
-};
-
-// The same for contact manifolds, and Bullet's two orders of them.
+// The same for contact manifolds.
 int IslandOf(const btPersistentManifold* m) {
   return m->getBody0()->getIslandTag() >= 0 ? m->getBody0()->getIslandTag() : m->getBody1()->getIslandTag();
 }
 
+// Bullet sorts joints and manifolds with its own quicksort, whose order for equal islands depends
+// only on the outcomes of its comparisons: the same sort of the same list by keys read once gives
+// the same order without following two pointers per comparison.
+struct KeyedConstraint {
+  int island;
+  btTypedConstraint* constraint;
+};
+
+struct ConstraintsByIsland {
+  bool operator()(const KeyedConstraint& lhs, const KeyedConstraint& rhs) const { return lhs.island < rhs.island; }
+};
+
+struct KeyedManifold {
+  int island;
+  int body0;  // broadphase ids, read only when pairs are kept in a fixed order
+  int body1;
+  btPersistentManifold* manifold;
+};
+
 struct ManifoldsByIsland {
-  bool operator()(const btPersistentManifold* lhs, const btPersistentManifold* rhs) const {
-    return IslandOf(lhs) < IslandOf(rhs);
-  }
+  bool operator()(const KeyedManifold& lhs, const KeyedManifold& rhs) const { return lhs.island < rhs.island; }
 };
 
 struct ManifoldsByIslandAndBodies {
-  bool operator()(const btPersistentManifold* lhs, const btPersistentManifold* rhs) const {
-    const int l = IslandOf(lhs), r = IslandOf(rhs);
-    if (l != r) return l < r;
-    const int l0 = lhs->getBody0()->getBroadphaseHandle()->m_uniqueId;
-    const int r0 = rhs->getBody0()->getBroadphaseHandle()->m_uniqueId;
-    if (l0 != r0) return l0 < r0;
-    return lhs->getBody1()->getBroadphaseHandle()->m_uniqueId < rhs->getBody1()->getBroadphaseHandle()->m_uniqueId;
+  bool operator()(const KeyedManifold& lhs, const KeyedManifold& rhs) const {
+    if (lhs.island != rhs.island) return lhs.island < rhs.island;
+    if (lhs.body0 != rhs.body0) return lhs.body0 < rhs.body0;
+    return lhs.body1 < rhs.body1;
   }
 };
 
@@ -98,8 +106,12 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
   btConstraintSolver* solver = nullptr;
   btDispatcher* dispatcher = nullptr;
   btIDebugDraw* debugDrawer = nullptr;
-  btTypedConstraint** sorted = nullptr;
+  btTypedConstraint** sorted = nullptr;  // joints in Bullet's order, with their islands alongside
+  const int* sortedIslands = nullptr;
   int sortedCount = 0;
+  btAlignedObjectArray<KeyedConstraint> keyedConstraints;
+  btAlignedObjectArray<int> constraintIslands;
+  btAlignedObjectArray<KeyedManifold> keyedManifolds;
   btAlignedObjectArray<btCollisionObject*> bodies;
   btAlignedObjectArray<btPersistentManifold*> manifolds;
   btAlignedObjectArray<btTypedConstraint*> constraints;
@@ -116,12 +128,10 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
                          debugDrawer, dispatcher);
       return;
     }
-    btTypedConstraint** first = std::lower_bound(sorted, sorted + sortedCount, islandId,
-                                                 [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
-    btTypedConstraint** end = std::upper_bound(first, sorted + sortedCount, islandId,
-                                               [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
-    const int count = static_cast<int>(end - first);
-    btTypedConstraint** start = count > 0 ? first : nullptr;
+    const int* firstIsland = std::lower_bound(sortedIslands, sortedIslands + sortedCount, islandId);
+    const int* endIsland = std::upper_bound(firstIsland, sortedIslands + sortedCount, islandId);
+    const int count = static_cast<int>(endIsland - firstIsland);
+    btTypedConstraint** start = count > 0 ? sorted + (firstIsland - sortedIslands) : nullptr;
     if (info->m_minimumSolverBatchSize <= 1) {
       solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, start, count, *info, debugDrawer,
                          dispatcher);
@@ -152,17 +162,27 @@ DynamicsWorld::~DynamicsWorld() { delete islands_; }
 
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   const int numConstraints = getNumConstraints();
-  m_sortedConstraints.resize(numConstraints);
-  for (int i = 0; i < numConstraints; ++i) m_sortedConstraints[i] = m_constraints[i];
-  // Bullet's own sort, so joints of an island come in the order Bullet would solve them.
-  m_sortedConstraints.quickSort(ByIsland());
-
   Islands& islands = *islands_;
+  // Bullet's own sort, so joints of an island come in the order Bullet would solve them.
+  btAlignedObjectArray<KeyedConstraint>& keyed = islands.keyedConstraints;
+  Ensure(keyed, numConstraints);
+  keyed.resize(numConstraints);
+  for (int i = 0; i < numConstraints; ++i) keyed[i] = {IslandOf(m_constraints[i]), m_constraints[i]};
+  keyed.quickSort(ConstraintsByIsland());
+  m_sortedConstraints.resize(numConstraints);
+  Ensure(islands.constraintIslands, numConstraints);
+  islands.constraintIslands.resize(numConstraints);
+  for (int i = 0; i < numConstraints; ++i) {
+    m_sortedConstraints[i] = keyed[i].constraint;
+    islands.constraintIslands[i] = keyed[i].island;
+  }
+
   islands.info = &solverInfo;
   islands.solver = m_constraintSolver;
   islands.dispatcher = getDispatcher();
   islands.debugDrawer = getDebugDrawer();
   islands.sorted = numConstraints ? &m_sortedConstraints[0] : nullptr;
+  islands.sortedIslands = numConstraints ? &islands.constraintIslands[0] : nullptr;
   islands.sortedCount = numConstraints;
   islands.bodies.resize(0);
   islands.manifolds.resize(0);
@@ -178,6 +198,7 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
 
   Ensure(islands.islandBodies, numObjects);
   Ensure(islands.islandManifolds, ManifoldBound(numObjects, numManifolds));
+  Ensure(islands.keyedManifolds, ManifoldBound(numObjects, numManifolds));
   BuildIslands();
   ProcessIslands();
   islands.SolveBatch();
@@ -260,7 +281,7 @@ void DynamicsWorld::BuildIslands() {
   btUnionFind& find = m_islandManager->getUnionFind();
   btCollisionObjectArray& objects = getCollisionObjectArray();
   Islands& islands = *islands_;
-  islands.islandManifolds.resize(0);
+  islands.keyedManifolds.resize(0);
   find.sortIslands();
   const int elements = find.getNumElements();
   for (int start = 0, end = 0; start < elements; start = end) {
@@ -297,7 +318,13 @@ void DynamicsWorld::BuildIslands() {
     // A kinematic body joins no island but wakes what it touches.
     if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
     if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-    if (m_islandManager->getSplitIslands() && dispatcher->needsResponse(a, b)) islands.islandManifolds.push_back(manifold);
+    if (m_islandManager->getSplitIslands() && dispatcher->needsResponse(a, b)) {
+      KeyedManifold& k = islands.keyedManifolds.expandNonInitializing();
+      k.island = IslandOf(manifold);
+      k.body0 = nonEmptyOnly ? a->getBroadphaseHandle()->m_uniqueId : 0;
+      k.body1 = nonEmptyOnly ? b->getBroadphaseHandle()->m_uniqueId : 0;
+      k.manifold = manifold;
+    }
   }
 }
 
@@ -313,12 +340,15 @@ void DynamicsWorld::ProcessIslands() {
                           dispatcher->getInternalManifoldPointer(), dispatcher->getNumManifolds(), -1);
     return;
   }
-  btAlignedObjectArray<btPersistentManifold*>& sorted = islands.islandManifolds;
+  btAlignedObjectArray<KeyedManifold>& keyed = islands.keyedManifolds;
   if (getDispatchInfo().m_deterministicOverlappingPairs)
-    sorted.quickSort(ManifoldsByIslandAndBodies());
+    keyed.quickSort(ManifoldsByIslandAndBodies());
   else
-    sorted.quickSort(ManifoldsByIsland());
-  const int manifolds = sorted.size();
+    keyed.quickSort(ManifoldsByIsland());
+  const int manifolds = keyed.size();
+  btAlignedObjectArray<btPersistentManifold*>& sorted = islands.islandManifolds;
+  sorted.resize(manifolds);
+  for (int i = 0; i < manifolds; ++i) sorted[i] = keyed[i].manifold;
   const int elements = find.getNumElements();
   int startManifold = 0;
   for (int start = 0, end = 0; start < elements; start = end) {
@@ -331,10 +361,10 @@ void DynamicsWorld::ProcessIslands() {
     }
     int count = 0;
     btPersistentManifold** first = nullptr;
-    if (startManifold < manifolds && IslandOf(sorted[startManifold]) == id) {
+    if (startManifold < manifolds && keyed[startManifold].island == id) {
       first = &sorted[startManifold];
       int endManifold = startManifold + 1;
-      while (endManifold < manifolds && IslandOf(sorted[endManifold]) == id) ++endManifold;
+      while (endManifold < manifolds && keyed[endManifold].island == id) ++endManifold;
       count = endManifold - startManifold;
     }
     if (!sleeping) islands.processIsland(&islands.islandBodies[0], islands.islandBodies.size(), first, count, id);
