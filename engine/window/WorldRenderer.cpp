@@ -434,6 +434,9 @@ struct WorldRenderer::State {
   // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
   // target (its memory and the rasteriser's code for it) is made for the second.
   bool drawnOnce = false;
+  // The driver builds its code for a pass's state at the pass's first draw. The overlay's first
+  // draw is the first confetti, at a level's end, so it is drawn once early with nothing in it.
+  int framesDrawn = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
 
@@ -798,6 +801,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   s.Clear();
   const bool multisampled = s.drawnOnce && s.BindMultisampled(width, height);
   s.drawnOnce = true;
+  ++s.framesDrawn;
   glViewport(0, 0, width, height);
   glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -854,7 +858,9 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
 
 void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   State& s = *state_;
-  if (s.overlay.instances.empty()) return;
+  // On the third frame, after the two that set up the window's drawing.
+  const bool early = s.framesDrawn == 3;
+  if (s.overlay.instances.empty() && !early) return;
   RenderSystem* system = engine.scene().FindSystem<RenderSystem>();
   Camera* camera = system ? system->mainCamera() : nullptr;
   if (!camera) return;
@@ -862,6 +868,13 @@ void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   const Transform& ct = camera->transform();
   const auto vp = ViewProjection(ct.position(), ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
                                  camera->farClipPlane);
+  if (s.overlay.instances.empty()) {
+    // One instance of no size, which covers no pixel.
+    s.overlay.instances.emplace_back();
+    Fill(s.overlay.instances.back(), ct.position(), Quaternion::identity(), Vector3::zero(), {0, 0, 0, 0}, kUnlit, 0);
+    s.overlay.slots.push_back(0);
+    ++s.overlay.counts[0];
+  }
   glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
