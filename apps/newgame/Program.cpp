@@ -47,6 +47,8 @@ struct Options {
   std::string replay;
   bool verify = false;
   std::string screenshot;
+  // With --replay: game time before which frames are simulated but not drawn (0: draw every frame).
+  double drawFrom = 0;
   // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
   int width = 0;
   int height = 0;
@@ -133,6 +135,12 @@ int RunProgram(int argc, char** argv) {
                "that differs")
       ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
+  app.add_option("--draw-from", options.drawFrom,
+                 "With --replay and --screenshot: draw only the frames from this many seconds of game time on; "
+                 "the run is the same, the frames before it are played without being drawn")
+      ->check(Seconds(1e7))
+      ->needs("--replay")
+      ->needs("--screenshot");
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
       ->check(WholeNumber(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
@@ -286,6 +294,8 @@ int RunProgram(int argc, char** argv) {
     engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
+      // Drawing changes nothing in the game, so a replay may skip it until the frames it is after.
+      if (e.time().time + 1e-9 < options.drawFrom) return;
       if (renderer) renderer->Draw(e, window->width(), window->height());
       window->Present();
       if (++framesDrawn == 1) {
@@ -396,6 +406,8 @@ int RunProgram(int argc, char** argv) {
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.
     if (!renderer) return 1;
+    // A window's first frame is drawn without smoothing; a --draw-from past the end drew none yet.
+    if (framesDrawn == 0) renderer->Draw(engine, window->width(), window->height());
     renderer->Draw(engine, window->width(), window->height());
     if (!renderer->SaveScreenshot(options.screenshot, window->width(), window->height())) return 1;
   }
