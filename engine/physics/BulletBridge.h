@@ -8,6 +8,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <array>
@@ -32,79 +33,120 @@ struct FieldBytes {
   size_t size = 0;
   bool overflow = false;  // a type too big for the buffer never compares equal
 
+  void Clear() { size = 0, overflow = false; }
+  template <class T>
+  void Append(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>, "field bytes hold plain values");
+    if (size + sizeof(T) > kCapacity) {
+      overflow = true;
+      return;
+    }
+    std::memcpy(bytes.data() + size, &value, sizeof(T));
+    size += sizeof(T);
+  }
   bool operator==(const FieldBytes& other) const {
     return !overflow && !other.overflow && size == other.size && std::memcmp(bytes.data(), other.bytes.data(), size) == 0;
   }
 };
 
-struct FieldBytesVisitor {
-  FieldBytes& out;
+/// Where a type's saved fields lie in its objects, in field order: plain fields as byte ranges, with
+/// neighbours that touch merged into one, and references, which count by their target. Found once
+/// per type, so the per-step check of a component compares a few ranges instead of visiting every
+/// field and its nested records.
+struct FieldLayout {
+  struct Piece {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    const void* (*target)(const void* field) = nullptr;  // set for a reference
+  };
+  std::vector<Piece> pieces;
+  size_t bytes = 0;  // of the snapshot: the plain bytes and a pointer per reference
+};
+
+struct FieldLayoutBuilder {
+  FieldLayout& layout;
+  const char* object;
+  size_t objectSize;
   const void* skip = nullptr;
-  template <class T>
-  void Append(const T& value) {
-    if (out.size + sizeof(T) > FieldBytes::kCapacity) {
-      out.overflow = true;
+
+  void Add(const void* field, size_t size, const void* (*target)(const void*)) {
+    size_t offset = static_cast<size_t>(static_cast<const char*>(field) - object);
+    assert(offset + size <= objectSize && "a saved field lies inside its object");
+    auto& pieces = layout.pieces;
+    size_t bytes = target ? sizeof(void*) : size;
+    layout.bytes += bytes;
+    if (!target && !pieces.empty() && !pieces.back().target && pieces.back().offset + pieces.back().size == offset) {
+      pieces.back().size += static_cast<uint32_t>(size);
       return;
     }
-    std::memcpy(out.bytes.data() + out.size, &value, sizeof(T));
-    out.size += sizeof(T);
+    pieces.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(size), target});
   }
   template <class T>
   void operator()(const char*, T& field) {
     if (&field == skip) return;
     if constexpr (requires { field.get(); field.object(); }) {
-      Append(field.get());
-    } else if constexpr (requires(FieldBytesVisitor& v) { field.Fields(v); }) {
+      Add(&field, sizeof(void*), [](const void* f) -> const void* { return static_cast<const T*>(f)->get(); });
+    } else if constexpr (requires(FieldLayoutBuilder& v) { field.Fields(v); }) {
       field.Fields(*this);
     } else {
       static_assert(std::is_trivially_copyable_v<T>, "field bytes hold plain values");
-      Append(field);
+      Add(&field, sizeof(T), nullptr);
     }
   }
 };
 
-template <class T>
-void ReadFieldBytes(T& object, FieldBytes& out, const void* skip = nullptr) {
-  out.size = 0;
-  out.overflow = false;
-  FieldBytesVisitor visitor{out, skip};
-  object.Fields(visitor);
+/// The layout of `T`'s fields, leaving out the member `Skip` (a pointer to member, or nullptr).
+template <class T, auto Skip = nullptr>
+const FieldLayout& LayoutOf(T& object) {
+  static const FieldLayout layout = [&object] {
+    FieldLayout built;
+    const void* skip = nullptr;
+    if constexpr (Skip != nullptr) skip = &(object.*Skip);
+    FieldLayoutBuilder builder{built, reinterpret_cast<const char*>(&object), sizeof(T), skip};
+    object.Fields(builder);
+    return built;
+  }();
+  return layout;
 }
 
-/// Compares a component's field bytes with ones read before, in place: the per-step check of an
-/// unchanged joint then copies nothing. Reads the same bytes in the same order as FieldBytesVisitor.
-struct FieldBytesComparer {
-  const FieldBytes& stored;
-  const void* skip = nullptr;
-  size_t at = 0;
-  bool same = !stored.overflow;
-  template <class T>
-  void Compare(const T& value) {
-    if (!same) return;
-    if (at + sizeof(T) > stored.size || std::memcmp(stored.bytes.data() + at, &value, sizeof(T)) != 0) {
-      same = false;
-      return;
-    }
-    at += sizeof(T);
+template <class T, auto Skip = nullptr>
+void ReadFieldBytes(T& object, FieldBytes& out) {
+  out.Clear();
+  const FieldLayout& layout = LayoutOf<T, Skip>(object);
+  if (layout.bytes > FieldBytes::kCapacity) {
+    out.overflow = true;
+    return;
   }
-  template <class T>
-  void operator()(const char*, T& field) {
-    if (!same || &field == skip) return;
-    if constexpr (requires { field.get(); field.object(); }) {
-      Compare(field.get());
-    } else if constexpr (requires(FieldBytesComparer& v) { field.Fields(v); }) {
-      field.Fields(*this);
+  const char* base = reinterpret_cast<const char*>(&object);
+  for (const FieldLayout::Piece& piece : layout.pieces) {
+    if (piece.target) {
+      out.Append(piece.target(base + piece.offset));
     } else {
-      Compare(field);
+      std::memcpy(out.bytes.data() + out.size, base + piece.offset, piece.size);
+      out.size += piece.size;
     }
   }
-};
+}
 
-template <class T>
-bool SameFieldBytes(T& object, const FieldBytes& stored, const void* skip = nullptr) {
-  FieldBytesComparer comparer{stored, skip};
-  object.Fields(comparer);
-  return comparer.same && comparer.at == stored.size;
+/// Whether the fields still hold the bytes read before into `stored`, compared in place; `stored`
+/// may carry more bytes after the fields' own (`extra`), which the caller compares.
+template <class T, auto Skip = nullptr>
+bool SameFieldBytes(T& object, const FieldBytes& stored, size_t extra = 0) {
+  const FieldLayout& layout = LayoutOf<T, Skip>(object);
+  if (stored.overflow || stored.size != layout.bytes + extra) return false;
+  const char* base = reinterpret_cast<const char*>(&object);
+  const unsigned char* at = stored.bytes.data();
+  for (const FieldLayout::Piece& piece : layout.pieces) {
+    if (piece.target) {
+      const void* target = piece.target(base + piece.offset);
+      if (std::memcmp(at, &target, sizeof target) != 0) return false;
+      at += sizeof target;
+    } else {
+      if (std::memcmp(at, base + piece.offset, piece.size) != 0) return false;
+      at += piece.size;
+    }
+  }
+  return true;
 }
 
 /// Which joint class a joint is, found once so the per-step paths need no casts.
@@ -168,6 +210,10 @@ struct BodyState {
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
   btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+  // Bullet's damping as last worked out, and the drags and step it was worked out for: goals switch
+  // their gravity every frame, and pushing the material again should cost no powers.
+  float dampedDrag = -1, dampedAngularDrag = -1, dampedStep = -1;
+  btScalar linearDamping = 0, angularDamping = 0;
   bool warnedUnsound = false;
 
   /// Pose and velocities finite and within bounds; with `withPending`, also after the forces

@@ -297,7 +297,7 @@ void Scene::DestroyComponentNow(Component& component) {
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
   routines_.StopOwnedBy(&component);
   auto it = std::find(components_.begin(), components_.end(), &component);
-  if (it != components_.end()) *it = nullptr;
+  if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
   auto& owned = component.object_->components_;
   auto mine = std::find_if(owned.begin(), owned.end(), [&](auto& c) { return c.get() == &component; });
   if (mine != owned.end()) {
@@ -322,7 +322,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     if (c->woken_) RunLogged([&] { c->OnDestroyed(); });
     routines_.StopOwnedBy(c.get());
     auto it = std::find(components_.begin(), components_.end(), c.get());
-    if (it != components_.end()) *it = nullptr;
+    if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
   }
   Transform& t = object.transform();
   if (t.parent_) {
@@ -350,6 +350,8 @@ void Scene::FlushDestroyed() {
   destroyedObjects_.clear();
   for (auto& ref : objects)
     if (SceneObject* o = ref.get()) DestroyObjectNow(*o);
+  if (!componentsLeft_) return;
+  componentsLeft_ = false;
   size_t kept = 0;
   for (size_t i = 0; i < components_.size(); ++i) {
     if (!components_[i]) continue;

@@ -170,6 +170,7 @@ class Scene {
   mutable std::vector<Registry> registries_;
   uint64_t nextComponentSerial_ = 0;
   int batchDepth_ = 0;
+  bool componentsLeft_ = false;  // a destroyed component left a null entry in components_
   bool destroyingAll_ = false;
 };
 
