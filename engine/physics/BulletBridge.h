@@ -37,22 +37,23 @@ constexpr float kMaxDistance = 1e6f;  // metres from the origin
 
 enum class ObjectKind : int { Body = 1, ColliderObject = 2 };
 
+// The fields each step reads come first, so a visit touches few cache lines.
 struct ColliderState {
   Collider* collider = nullptr;
   WorldState* world = nullptr;
   uint64_t serial = 0;
   BodyState* owner = nullptr;                 // the body it moves with; null when static
   uint64_t ownerSerial = 0;                   // serial of the body it was built for, 0 for none
-  std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
-  std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
-  btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
-  FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
-  Vector3 placedPosition;                     // static: world pose it was placed at
-  Quaternion placedRotation;
-  uint64_t placedVersion = ~0ull;
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
+  FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
+  std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
+  std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
+  btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
+  Vector3 placedPosition;                     // static: world pose it was placed at
+  Quaternion placedRotation;
+  uint64_t placedVersion = ~0ull;
   float volume = 0;  // cubic metres, spreads the body's mass over its colliders
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
 };
@@ -102,6 +103,7 @@ struct BodyState {
   void PushMass();
 };
 
+// The fields each step reads come first, so a visit touches few cache lines.
 struct JointState {
   Joint* joint = nullptr;
   WorldState* world = nullptr;
@@ -109,21 +111,21 @@ struct JointState {
   BodyState* own = nullptr;
   BodyState* other = nullptr;  // null: held to the world
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  JointKind kind = JointKind::Other;
+  bool framesValid = false;
+  bool needsBuild = true;
+  int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
+  Quaternion pushedTarget;  // the drive target as pushed
+  Vector3 lastForce;
+  Vector3 lastTorque;
   btJointFeedback feedback;
+  FieldBytes frameFields;     // fields that define the frames and the bodies, as built
+  FieldBytes settingsFields;  // every field but the drive target, as pushed
   // Joint frames in the object frames (origin at the object, its rotation, no scale), kept from the
   // first build so that rebuilding after a mass change keeps the starting pose.
   btTransform frameInOwnObject = btTransform::getIdentity();
   btTransform frameInOtherObject = btTransform::getIdentity();  // world frame without a connected body
-  bool framesValid = false;
-  JointKind kind = JointKind::Other;
-  FieldBytes frameFields;     // fields that define the frames and the bodies, as built
-  FieldBytes settingsFields;  // every field but the drive target, as pushed
-  Quaternion pushedTarget;    // the drive target as pushed
-  FieldBytes attemptFields;   // frame fields at the last try to build
-  bool needsBuild = true;
-  int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
-  Vector3 lastForce;
-  Vector3 lastTorque;
+  FieldBytes attemptFields;  // frame fields at the last try to build
 };
 
 }  // namespace engine::physics_detail

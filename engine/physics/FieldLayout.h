@@ -17,9 +17,10 @@ namespace engine::physics_detail {
 /// target; one field may be left out (a joint's drive target, which is tracked on its own).
 struct FieldBytes {
   static constexpr size_t kCapacity = 512;
-  std::array<unsigned char, kCapacity> bytes{};
+  // The size first: a check then reads the cache lines of the bytes in use and no other.
   size_t size = 0;
   bool overflow = false;  // a type too big for the buffer never compares equal
+  std::array<unsigned char, kCapacity> bytes{};
 
   void Clear() { size = 0, overflow = false; }
   template <class T>

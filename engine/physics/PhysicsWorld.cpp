@@ -960,7 +960,7 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const ColliderState* c = list[i + 3 * kAhead];
-    Prefetch<offsetof(ColliderState, builtFrom) + 128>(c);
+    Prefetch<offsetof(ColliderState, builtFrom) + offsetof(FieldBytes, bytes) + 64>(c);
   }
   if (i + 2 * kAhead < list.size()) Prefetch<sizeof(BoxCollider)>(list[i + 2 * kAhead]->collider);
   if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->collider->transform());
@@ -969,9 +969,8 @@ void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
 void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const JointState& j = *list[i + 3 * kAhead];
-    Prefetch<offsetof(JointState, frameFields) + 128>(&j);
-    Prefetch<256>(&j.settingsFields);
-    Prefetch<sizeof(Quaternion)>(&j.pushedTarget);
+    Prefetch<offsetof(JointState, frameFields) + offsetof(FieldBytes, bytes) + 64>(&j);
+    Prefetch<offsetof(FieldBytes, bytes) + 256>(&j.settingsFields);
   }
   if (i + 2 * kAhead < list.size()) {
     const JointState& j = *list[i + 2 * kAhead];
