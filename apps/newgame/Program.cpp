@@ -363,6 +363,7 @@ int RunProgram(int argc, char** argv) {
     loaded = engine.LoadScene("Scenes/Main");
   }
   if (!loaded) return 1;
+  engine.RestartFrameClock();
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {

@@ -84,6 +84,9 @@ class Engine {
   /// Runs one frame: clock, input, starts, fixed steps, updates, routines, late updates,
   /// drawing, destruction.
   void Frame();
+  /// The next frame's time step is counted from now: call it when loading is done, so the time
+  /// spent loading is not played as game time (and physics steps) in the first frame.
+  void RestartFrameClock() { lastClock_ = clock_->Now(); }
   /// Pauses or resumes the application and tells every component (`OnPause`). While paused the
   /// frames go on (input, drawing) but game time stands still: no physics step, no game-time wait.
   void SetPaused(bool paused);

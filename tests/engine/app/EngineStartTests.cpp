@@ -1,3 +1,4 @@
+#include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"
 #include "tests/support/TestEngine.h"
 
@@ -25,6 +26,40 @@ TEST(EngineStart, RemovesTheTemporaryFilesOfARunKilledMidWriteAndKeepsTheStoredO
   EXPECT_FALSE(std::filesystem::exists(t.dataDir() / leftover));
   EXPECT_EQ(engine::ReadFileText(t.dataDir() / "ngplaydata").value(), "whole");
   EXPECT_TRUE(log.Contains(LogLevel::Info, leftover));
+}
+
+/// Real time set by hand, moving between frames as a load or a window opening would.
+class HandClock : public engine::Clock {
+ public:
+  double now = 0;
+  double Now() override { return now; }
+};
+
+TEST(EngineStart, TimeSpentLoadingIsNotPlayedInTheFirstFrame) {
+  struct Case {
+    bool restarted;
+    double expectedDelta;
+  };
+  const double frame = 1.0 / 60;
+  const double loading = 0.25;
+  for (const Case& c : {Case{true, frame}, Case{false, loading + frame}}) {
+    SCOPED_TRACE(c.restarted ? "restarted after loading" : "not restarted");
+    testing_support::TempDir data;
+    engine::EngineConfig config;
+    config.resourceRoot = NEWGAME_RESOURCE_DIR;
+    config.dataDir = data.path();
+    auto owned = std::make_unique<HandClock>();
+    HandClock& clock = *owned;
+    engine::Engine engine(config, std::move(owned));
+    clock.now = loading;
+    if (c.restarted) engine.RestartFrameClock();
+    clock.now += frame;
+    engine.Frame();
+    EXPECT_NEAR(engine.time().unscaledDeltaTime, c.expectedDelta, 1e-6);
+    // Physics catches up with exactly the time step, to within one fixed step.
+    EXPECT_LE(engine.time().fixedTime, c.expectedDelta + 1e-6);
+    EXPECT_GT(engine.time().fixedTime, c.expectedDelta - engine.time().fixedDeltaTime);
+  }
 }
 
 }  // namespace
