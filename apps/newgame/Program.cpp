@@ -349,6 +349,9 @@ int RunProgram(int argc, char** argv) {
     std::thread loading([&] {
       try {
         loaded = engine.LoadScene("Scenes/Main");
+        // The first level is made by the scene's Starts: made here, it is ready when the window is.
+        // A replay runs them in its first frame, as the recorded run did.
+        if (loaded && !replay) engine.StartLoadedObjects();
       } catch (...) {
         failure = std::current_exception();
       }

@@ -81,6 +81,8 @@ bool Engine::LoadScene(std::string_view path) {
   return true;
 }
 
+void Engine::StartLoadedObjects() { scene_->RunPendingStarts(); }
+
 void Engine::Frame() {
   clock_->BeginFrame(application_.targetFrameRate);
   double now = clock_->Now();

@@ -87,6 +87,10 @@ class Engine {
   /// The next frame's time step is counted from now: call it when loading is done, so the time
   /// spent loading is not played as game time (and physics steps) in the first frame.
   void RestartFrameClock() { lastClock_ = clock_->Now(); }
+  /// Runs the Start of everything loaded so far (and of what those Starts create), which the first
+  /// frame would otherwise run. The loading thread calls it while the window opens, so the first
+  /// frame has only its own steps left; nothing else may touch the engine meanwhile.
+  void StartLoadedObjects();
   /// Pauses or resumes the application and tells every component (`OnPause`). While paused the
   /// frames go on (input, drawing) but game time stands still: no physics step, no game-time wait.
   void SetPaused(bool paused);

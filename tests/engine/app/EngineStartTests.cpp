@@ -1,5 +1,6 @@
 #include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"
+#include "tests/engine/scene/Recorder.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,18 @@ using testing_support::QuietLog;
 using testing_support::TestEngine;
 
 namespace {
+
+/// Makes another recording object in its Start, as the game's Start makes the first level.
+class Spawner : public engine::Component {
+  NG_OBJECT(Spawner, engine::Component)
+  template <class V>
+  void Fields(V& v) { Base::Fields(v); }
+  void Start() override {
+    scene().BeginBatch();
+    scene().CreateObject("spawned").AddComponent<scene_tests::Recorder>().label = "spawned";
+    scene().EndBatch();
+  }
+};
 
 TEST(EngineStart, RemovesTheTemporaryFilesOfARunKilledMidWriteAndKeepsTheStoredOnes) {
   QuietLog log;
@@ -60,6 +73,39 @@ TEST(EngineStart, TimeSpentLoadingIsNotPlayedInTheFirstFrame) {
     EXPECT_LE(engine.time().fixedTime, c.expectedDelta + 1e-6);
     EXPECT_GT(engine.time().fixedTime, c.expectedDelta - engine.time().fixedDeltaTime);
   }
+}
+
+TEST(EngineStart, ObjectsStartedBeforeTheFirstFrameStartOnceAndThatFrameRunsTheirUpdates) {
+  using scene_tests::Calls;
+  TestEngine t;
+  engine::Scene& scene = t.scene();
+  scene.BeginBatch();
+  scene.CreateObject("loaded").AddComponent<scene_tests::Recorder>().label = "loaded";
+  engine::SceneObject& waiting = scene.CreateObject("waiting");
+  waiting.AddComponent<scene_tests::Recorder>().label = "waiting";
+  waiting.SetActive(false);
+  scene.CreateObject("spawner").AddComponent<Spawner>();
+  scene.EndBatch();
+  auto startsAndUpdates = [] {
+    std::vector<std::string> out;
+    for (const std::string& call : Calls())
+      if (call.ends_with(":Start") || call.ends_with(":Update")) out.push_back(call);
+    Calls().clear();
+    return out;
+  };
+  startsAndUpdates();
+
+  t.engine().StartLoadedObjects();
+  EXPECT_EQ(startsAndUpdates(), (std::vector<std::string>{"loaded:Start", "spawned:Start"}));
+  EXPECT_EQ(t.engine().time().frameCount, 0);
+
+  t.StepFrames(1);
+  EXPECT_EQ(startsAndUpdates(), (std::vector<std::string>{"loaded:Update", "spawned:Update"}));
+  // What is enabled later still starts in the frame it first runs.
+  waiting.SetActive(true);
+  t.StepFrames(1);
+  EXPECT_EQ(startsAndUpdates(), (std::vector<std::string>{"waiting:Start", "loaded:Update", "waiting:Update",
+                                                          "spawned:Update"}));
 }
 
 }  // namespace
