@@ -40,21 +40,52 @@ bool AudioOutput::OpenDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  {
+    std::lock_guard lock(mutex_);
+    const bool waiting = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
+    if (waiting) making_ = std::thread([this] { MakeWaitingVoices(); });
+  }
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
+void AudioOutput::MakeWaitingVoices() {
+  for (;;) {
+    uint64_t id = 0;
+    MakeSamples make;
+    {
+      std::lock_guard lock(mutex_);
+      auto waiting = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
+      if (waiting == voices_.end()) return;
+      id = waiting->id;
+      make = std::move(waiting->make);
+      // Taken: a voice started meanwhile is made by Start, so this one is not made twice.
+      waiting->make = nullptr;
+    }
+    auto samples = make ? make() : nullptr;
+    if (!samples) samples = std::make_shared<const std::vector<float>>();
+    std::lock_guard lock(mutex_);
+    for (auto& voice : voices_)
+      if (voice.id == id) voice.samples = std::move(samples);
+  }
+}
+
 AudioOutput::~AudioOutput() {
+  if (making_.joinable()) making_.join();
   if (device_) {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
-uint64_t AudioOutput::Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) {
+uint64_t AudioOutput::Start(MakeSamples make, float volume, bool loop) {
+  std::shared_ptr<const std::vector<float>> samples;
+  // With the device running the voice is made now, on the caller's thread, not in the callback.
+  if (device_ && make) samples = make();
+  if (device_ && !samples) samples = std::make_shared<const std::vector<float>>();
   std::lock_guard lock(mutex_);
   uint64_t id = nextId_++;
-  voices_.push_back({id, std::move(samples), 0, volume, loop});
+  voices_.push_back({id, samples ? nullptr : std::move(make), std::move(samples), 0, volume, loop});
   return id;
 }
 
@@ -78,6 +109,12 @@ void AudioOutput::Mix(float* out, size_t frames) {
   std::fill(out, out + count, 0.0f);
   std::lock_guard lock(mutex_);
   for (auto& voice : voices_) {
+    // Without a device (a test mixing by hand) nothing else makes the voice.
+    if (!voice.samples && !device_ && voice.make) {
+      voice.samples = voice.make();
+      voice.make = nullptr;
+    }
+    if (!voice.samples) continue;
     const auto& samples = *voice.samples;
     for (size_t i = 0; i < count && !samples.empty(); ++i) {
       if (voice.position >= samples.size()) {
@@ -88,7 +125,7 @@ void AudioOutput::Mix(float* out, size_t frames) {
     }
   }
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
-                               [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); }),
+                               [](const Voice& v) { return v.samples && !v.loop && v.position >= v.samples->size(); }),
                 voices_.end());
 
   // Limiter per stereo frame: the gain drops at once to what keeps the louder channel at the

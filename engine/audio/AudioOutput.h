@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -22,10 +23,12 @@ class AudioOutput : public SoundDevice {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  /// Opens the sound device and starts it; false (with a warning) when there is none.
+  /// Opens the sound device and starts it; false (with a warning) when there is none. The voices
+  /// started before it are made on a thread of their own, each heard once it is ready.
   bool OpenDevice();
 
-  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) override;
+  using SoundDevice::Start;
+  uint64_t Start(MakeSamples samples, float volume, bool loop) override;
   void Stop(uint64_t voice) override;
   void SetPaused(bool paused) override;
   /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
@@ -42,13 +45,19 @@ class AudioOutput : public SoundDevice {
   AudioOutput() = default;
   struct Voice {
     uint64_t id;
+    // Until `samples` is made, `make` makes it; a voice not yet made is silent and keeps its place.
+    MakeSamples make;
     std::shared_ptr<const std::vector<float>> samples;
     size_t position = 0;
     float volume = 1;
     bool loop = false;
   };
+  /// Makes the samples of every voice still waiting for them, outside the lock.
+  void MakeWaitingVoices();
+
   std::mutex mutex_;
   std::vector<Voice> voices_;
+  std::thread making_;
   uint64_t nextId_ = 1;
   uint32_t device_ = 0;
   bool muted_ = false;
