@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -34,19 +35,32 @@ bool AudioOutput::OpenDevice() {
     static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream),
                                          static_cast<size_t>(bytes) / (sizeof(float) * AudioClip::Channels));
   };
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ == 0) {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device == 0) {
     Log::Warning(fmt::format("No sound device ({}); the game runs silent", SDL_GetError()));
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   {
     std::lock_guard lock(mutex_);
+    device_ = device;
     const bool waiting = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
     if (waiting) making_ = std::thread([this] { MakeWaitingVoices(); });
   }
-  SDL_PauseAudioDevice(device_, 0);
+  std::lock_guard lock(deviceMutex_);
+  if (!paused_) SDL_PauseAudioDevice(device, 0);
   return true;
+}
+
+void AudioOutput::OpenDeviceInBackground() {
+  if (opening_ != Opening::NotAsked) return;
+  opening_ = Opening::Opening;
+  openingThread_ = std::thread([this] {
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = OpenDevice();
+    openingMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    opening_ = opened ? Opening::Open : Opening::Failed;
+  });
 }
 
 void AudioOutput::MakeWaitingVoices() {
@@ -71,6 +85,7 @@ void AudioOutput::MakeWaitingVoices() {
 }
 
 AudioOutput::~AudioOutput() {
+  if (openingThread_.joinable()) openingThread_.join();
   if (making_.joinable()) making_.join();
   if (device_) {
     SDL_CloseAudioDevice(device_);
@@ -79,13 +94,20 @@ AudioOutput::~AudioOutput() {
 }
 
 uint64_t AudioOutput::Start(MakeSamples make, float volume, bool loop) {
-  std::shared_ptr<const std::vector<float>> samples;
+  {
+    std::lock_guard lock(mutex_);
+    if (!device_) {
+      const uint64_t id = nextId_++;
+      voices_.push_back({id, std::move(make), nullptr, 0, volume, loop});
+      return id;
+    }
+  }
   // With the device running the voice is made now, on the caller's thread, not in the callback.
-  if (device_ && make) samples = make();
-  if (device_ && !samples) samples = std::make_shared<const std::vector<float>>();
+  auto samples = make ? make() : nullptr;
+  if (!samples) samples = std::make_shared<const std::vector<float>>();
   std::lock_guard lock(mutex_);
-  uint64_t id = nextId_++;
-  voices_.push_back({id, samples ? nullptr : std::move(make), std::move(samples), 0, volume, loop});
+  const uint64_t id = nextId_++;
+  voices_.push_back({id, nullptr, std::move(samples), 0, volume, loop});
   return id;
 }
 
@@ -96,6 +118,8 @@ void AudioOutput::Stop(uint64_t voice) {
 }
 
 void AudioOutput::SetPaused(bool paused) {
+  std::lock_guard lock(deviceMutex_);
+  paused_ = paused;
   if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 

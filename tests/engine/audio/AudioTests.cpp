@@ -174,6 +174,26 @@ TEST(Audio, AVoiceStartedBeforeTheDeviceOpensIsMadeOnlyOnceItOpens) {
   EXPECT_EQ(stoppedMade, 0) << "a voice stopped before it was heard is never made";
 }
 
+TEST(Audio, ADeviceOpenedInTheBackgroundWhilePausedStaysSilentUntilTheGameResumes) {
+  // The game may lose the focus while the device is still opening; it must not start playing then.
+  auto output = engine::AudioOutput::Create();
+  output->Start(std::make_shared<const std::vector<float>>(8, 0.25f), 1.0f, false);
+  output->SetPaused(true);
+  output->OpenDeviceInBackground();
+  using Opening = engine::AudioOutput::Opening;
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  waitFor([&] { return output->opening() != Opening::Opening; });
+  ASSERT_EQ(output->opening(), Opening::Open) << "the tests run on SDL's dummy sound driver";
+  // The dummy device asks for a buffer every 23 ms while it runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(output->voices(), 1u) << "mixed while paused";
+  output->SetPaused(false);
+  waitFor([&] { return output->voices() == 0; });
+  EXPECT_EQ(output->voices(), 0u) << "still silent after resuming";
+}
+
 /// Stereo square wave of `frames` frames at full scale, `period` frames per cycle.
 std::shared_ptr<std::vector<float>> Square(size_t frames, size_t period, float level) {
   auto samples = std::make_shared<std::vector<float>>(frames * 2);
