@@ -287,8 +287,8 @@ int RunProgram(int argc, char** argv) {
   std::chrono::steady_clock::time_point firstFrame;
   engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (!options.headless) {
-    // The mixer takes voices at once; the device opens after the first frame is shown, since
-    // opening it takes about a tenth of a second.
+    // The mixer takes voices at once; the device opens after the first frame is shown, on a thread
+    // of its own, since opening it takes about a tenth of a second.
     auto output = engine::AudioOutput::Create();
     mixer = output.get();
     engine.SetAudioOutput(std::move(output));
@@ -359,6 +359,9 @@ int RunProgram(int argc, char** argv) {
     std::thread loading([&] {
       try {
         loaded = engine.LoadScene("Scenes/Main");
+        // The first level is made by the scene's Starts: made here, it is ready when the window is.
+        // A replay runs them in its first frame, as the recorded run did.
+        if (loaded && !replay) engine.StartLoadedObjects();
       } catch (...) {
         failure = std::current_exception();
       }
@@ -373,16 +376,21 @@ int RunProgram(int argc, char** argv) {
     loaded = engine.LoadScene("Scenes/Main");
   }
   if (!loaded) return 1;
+  engine.RestartFrameClock();
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && mixer) {
-      const auto opening = std::chrono::steady_clock::now();
-      if (mixer->OpenDevice()) {
-        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
-                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
-      } else {
+    if (window && framesDrawn >= 1 && mixer) {
+      using Opening = engine::AudioOutput::Opening;
+      mixer->OpenDeviceInBackground();
+      if (mixer->opening() == Opening::Open) {
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms on a thread of "
+                                      "its own",
+                                      mixer->openingMilliseconds()));
+        mixer = nullptr;  // nothing more to do with it here
+      } else if (mixer->opening() == Opening::Failed) {
+        // Without a device nothing would ever finish the voices it keeps.
         engine.SetAudioOutput(nullptr);
         mixer = nullptr;
       }
