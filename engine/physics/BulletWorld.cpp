@@ -2,6 +2,8 @@
 
 #include "engine/physics/BulletAllocator.h"
 
+#include "engine/core/Prefetch.h"
+
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btHashedSimplePairCache.h>
 #include <LinearMath/btPoolAllocator.h>
@@ -208,6 +210,27 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
 void DynamicsWorld::performDiscreteCollisionDetection() {
   ReservePairBlocks();
   btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+}
+
+// Bullet's loop, asking for each object's memory a few objects ahead: a crowd's objects, shapes and
+// broadphase leaves are more than the cache keeps from one step to the next.
+void DynamicsWorld::updateAabbs() {
+  constexpr int kAhead = 4;
+  btCollisionObject** objects = m_collisionObjects.size() ? &m_collisionObjects[0] : nullptr;
+  const int count = m_collisionObjects.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + 3 * kAhead < count) Prefetch<sizeof(btRigidBody)>(objects[i + 3 * kAhead]);
+    if (i + 2 * kAhead < count) {
+      const btCollisionObject* ahead = objects[i + 2 * kAhead];
+      Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
+      Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
+    }
+    if (i + kAhead < count)
+      if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
+        Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+    btCollisionObject* object = objects[i];
+    if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+  }
 }
 
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {

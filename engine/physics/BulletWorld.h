@@ -53,6 +53,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
   void solveConstraints(btContactSolverInfo& solverInfo) override;
   void performDiscreteCollisionDetection() override;
+  void updateAabbs() override;
 
   // Adding or removing an object may change which compounds there are.
   void addCollisionObject(btCollisionObject* object, int group, int mask) override;
