@@ -97,7 +97,8 @@ void ReservingSolver::prepareSolve(int numBodies, int numManifolds) {
   Ensure(m_orderNonContactConstraintPool, rows_);
 }
 
-// Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead.
+// Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead;
+// it also keeps the world's other working lists.
 struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
   // Compounds in the world by their number of children, counted when objects come and go.
   int compoundsByChildren[kPlannedChildren + 1] = {};

@@ -282,8 +282,10 @@ struct LayerDispatcher : btCollisionDispatcher {
     const btBroadphasePairArray& all = pairs_->getOverlappingPairArray();
     if (all.size() == 0) return;
     const btBroadphasePair* first = &all[0];
-    const ptrdiff_t i = &pair - first, count = all.size();
-    if (i < 0 || i >= count) return;  // a pair from elsewhere
+    const ptrdiff_t count = all.size();
+    const auto at = reinterpret_cast<uintptr_t>(&pair), begin = reinterpret_cast<uintptr_t>(first);
+    if (at < begin || at >= begin + sizeof(btBroadphasePair) * static_cast<size_t>(count)) return;  // a pair from elsewhere
+    const ptrdiff_t i = static_cast<ptrdiff_t>((at - begin) / sizeof(btBroadphasePair));
     if (i + 3 * kAhead < count) {
       const btBroadphasePair& ahead = first[i + 3 * kAhead];
       PrefetchLine(ahead.m_pProxy0);
@@ -300,7 +302,7 @@ struct LayerDispatcher : btCollisionDispatcher {
       for (const btBroadphaseProxy* proxy : {ahead.m_pProxy0, ahead.m_pProxy1}) {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         Prefetch<sizeof(btCompoundShape)>(object->getCollisionShape());
-        PrefetchLine(object->getUserPointer());
+        Prefetch<128>(object->getUserPointer());  // a body's state as far as its one collider
       }
     }
   }
