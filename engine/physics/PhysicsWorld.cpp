@@ -375,25 +375,36 @@ bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) { return p == 
 
 Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
-// Each shape is one collider class, so the shape says which fields there are.
+// Each shape is one collider class, so the shape says which fields there are; the scale the shape
+// was built at follows the fields.
 void ReadColliderBytes(Collider& collider, FieldBytes& out) {
   switch (collider.shape()) {
     case Collider::Shape::Box: ReadFieldBytes(static_cast<BoxCollider&>(collider), out); break;
     case Collider::Shape::Sphere: ReadFieldBytes(static_cast<SphereCollider&>(collider), out); break;
     case Collider::Shape::Capsule: ReadFieldBytes(static_cast<CapsuleCollider&>(collider), out); break;
   }
+  out.Append(AbsScale(collider.transform().lossyScale()));
+}
+
+bool SameColliderBytes(Collider& collider, const FieldBytes& stored) {
+  constexpr size_t kScale = sizeof(Vector3);
+  bool same = false;
+  switch (collider.shape()) {
+    case Collider::Shape::Box: same = SameFieldBytes(static_cast<BoxCollider&>(collider), stored, kScale); break;
+    case Collider::Shape::Sphere: same = SameFieldBytes(static_cast<SphereCollider&>(collider), stored, kScale); break;
+    case Collider::Shape::Capsule: same = SameFieldBytes(static_cast<CapsuleCollider&>(collider), stored, kScale); break;
+  }
+  if (!same) return false;
   Vector3 scale = AbsScale(collider.transform().lossyScale());
-  FieldBytesVisitor{out}.Append(scale);
+  return std::memcmp(stored.bytes.data() + stored.size - kScale, &scale, kScale) == 0;
 }
 
 // Every field but a configurable joint's drive target, which is pushed on its own.
 void ReadSettingsBytes(JointState& j, FieldBytes& out) {
   switch (j.kind) {
-    case JointKind::Configurable: {
-      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
-      ReadFieldBytes(c, out, &c.targetRotation);
+    case JointKind::Configurable:
+      ReadFieldBytes<ConfigurableJoint, &ConfigurableJoint::targetRotation>(static_cast<ConfigurableJoint&>(*j.joint), out);
       break;
-    }
     case JointKind::Character: ReadFieldBytes(static_cast<CharacterJoint&>(*j.joint), out); break;
     case JointKind::Fixed: ReadFieldBytes(static_cast<FixedJoint&>(*j.joint), out); break;
     case JointKind::Other: ReadFieldBytes(*j.joint, out); break;
@@ -402,10 +413,9 @@ void ReadSettingsBytes(JointState& j, FieldBytes& out) {
 
 bool SameSettingsBytes(JointState& j) {
   switch (j.kind) {
-    case JointKind::Configurable: {
-      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
-      return SameFieldBytes(c, j.settingsFields, &c.targetRotation);
-    }
+    case JointKind::Configurable:
+      return SameFieldBytes<ConfigurableJoint, &ConfigurableJoint::targetRotation>(
+          static_cast<ConfigurableJoint&>(*j.joint), j.settingsFields);
     case JointKind::Character: return SameFieldBytes(static_cast<CharacterJoint&>(*j.joint), j.settingsFields);
     case JointKind::Fixed: return SameFieldBytes(static_cast<FixedJoint&>(*j.joint), j.settingsFields);
     case JointKind::Other: return SameFieldBytes(*j.joint, j.settingsFields);
@@ -435,10 +445,9 @@ btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
 
 // The fields that place the joint's frames and pick its bodies; a change rebuilds the frames.
 void ReadFrameBytes(const JointState& j, FieldBytes& out) {
-  out.size = 0;
-  out.overflow = false;
+  out.Clear();
   Joint& joint = *j.joint;
-  FieldBytesVisitor v{out};
+  FieldBytes& v = out;
   v.Append(joint.connectedBody.get());
   v.Append(joint.anchor);
   v.Append(joint.axis);
@@ -671,9 +680,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
 }
 
 void WorldState::CheckCollider(ColliderState& c) {
-  static thread_local FieldBytes now;
-  ReadColliderBytes(*c.collider, now);
-  if (now == c.builtFrom) return;
+  if (SameColliderBytes(*c.collider, c.builtFrom)) return;
   bool wasTrigger = c.trigger;
   DetachCollider(c);
   if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
@@ -1017,7 +1024,7 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const ColliderState* c = list[i + 3 * kAhead];
-    Prefetch<offsetof(ColliderState, builtFrom) + 128>(c);
+    Prefetch<offsetof(ColliderState, builtFrom) + offsetof(FieldBytes, bytes) + 64>(c);
   }
   if (i + 2 * kAhead < list.size()) Prefetch<sizeof(BoxCollider)>(list[i + 2 * kAhead]->collider);
   if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->collider->transform());
@@ -1026,9 +1033,8 @@ void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
 void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const JointState& j = *list[i + 3 * kAhead];
-    Prefetch<offsetof(JointState, frameFields) + 128>(&j);
-    Prefetch<256>(&j.settingsFields);
-    Prefetch<sizeof(Quaternion)>(&j.pushedTarget);
+    Prefetch<offsetof(JointState, frameFields) + offsetof(FieldBytes, bytes) + 64>(&j);
+    Prefetch<offsetof(FieldBytes, bytes) + 256>(&j.settingsFields);
   }
   if (i + 2 * kAhead < list.size()) {
     const JointState& j = *list[i + 2 * kAhead];
@@ -1354,9 +1360,9 @@ void WorldState::BreakJoints() {
 // ---- BodyState -------------------------------------------------------------------------------
 
 namespace {
-bool Within(const btVector3& v, float bound) {
-  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && v.length2() <= bound * bound;
-}
+// A NaN or an infinity in any component makes the squared length NaN or infinite, which the
+// comparison refuses: no separate test for finite values is needed.
+bool Within(const btVector3& v, float bound) { return v.length2() <= bound * bound; }
 }  // namespace
 
 Vector3 BodyState::ObjectPosition() const {
@@ -1442,11 +1448,16 @@ void BodyState::PushMaterial() {
   }
   // Bullet scales velocity by (1 - d)^dt; pick d so that a step scales it by 1 / (1 + drag * dt).
   float dt = world->stepSeconds;
-  auto damping = [dt](float drag) {
-    drag = std::isfinite(drag) ? std::max(drag, 0.0f) : 0.0f;
-    return static_cast<btScalar>(1.0 - std::pow(1.0 + drag * dt, -1.0 / dt));
-  };
-  rb->setDamping(damping(b.drag_), damping(b.angularDrag_));
+  if (b.drag_ != dampedDrag || b.angularDrag_ != dampedAngularDrag || dt != dampedStep) {
+    auto damping = [dt](float drag) {
+      drag = std::isfinite(drag) ? std::max(drag, 0.0f) : 0.0f;
+      return static_cast<btScalar>(1.0 - std::pow(1.0 + drag * dt, -1.0 / dt));
+    };
+    linearDamping = damping(b.drag_);
+    angularDamping = damping(b.angularDrag_);
+    dampedDrag = b.drag_, dampedAngularDrag = b.angularDrag_, dampedStep = dt;
+  }
+  rb->setDamping(linearDamping, angularDamping);
   int k = b.constraints_;
   rb->setLinearFactor(btVector3(k & RigidbodyConstraints::FreezePositionX ? 0 : 1,
                                 k & RigidbodyConstraints::FreezePositionY ? 0 : 1,
