@@ -264,8 +264,50 @@ ColliderState* SingleColliderOf(const btCollisionObject* object) {
 // Layers and excluded layers are asked every step, since an object's layer may change at any time;
 // compounds of several colliders are judged per child pair by ChildShapesMayTouch.
 struct LayerDispatcher : btCollisionDispatcher {
-  using btCollisionDispatcher::btCollisionDispatcher;
+  explicit LayerDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(NearCallback);
+  }
   void ReserveManifolds(int objects) { Ensure(m_manifoldsPtr, ManifoldBound(objects, getNumManifolds())); }
+  void WalkPairsOf(btOverlappingPairCache* pairs) { pairs_ = pairs; }
+
+  // Bullet's near callback, called for every pair in the order of the pair cache, asking for the
+  // memory of the pairs a few places on: their objects, shapes and algorithms lie all over the heap.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    static_cast<LayerDispatcher&>(dispatcher).AheadOf(pair);
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+  void AheadOf(const btBroadphasePair& pair) const {
+    constexpr ptrdiff_t kAhead = 4;
+    if (!pairs_) return;
+    const btBroadphasePairArray& all = pairs_->getOverlappingPairArray();
+    if (all.size() == 0) return;
+    const btBroadphasePair* first = &all[0];
+    const ptrdiff_t count = all.size();
+    const auto at = reinterpret_cast<uintptr_t>(&pair), begin = reinterpret_cast<uintptr_t>(first);
+    if (at < begin || at >= begin + sizeof(btBroadphasePair) * static_cast<size_t>(count)) return;  // a pair from elsewhere
+    const ptrdiff_t i = static_cast<ptrdiff_t>((at - begin) / sizeof(btBroadphasePair));
+    if (i + 3 * kAhead < count) {
+      const btBroadphasePair& ahead = first[i + 3 * kAhead];
+      PrefetchLine(ahead.m_pProxy0);
+      PrefetchLine(ahead.m_pProxy1);
+    }
+    if (i + 2 * kAhead < count) {
+      const btBroadphasePair& ahead = first[i + 2 * kAhead];
+      Prefetch<sizeof(btCollisionObject)>(ahead.m_pProxy0->m_clientObject);
+      Prefetch<sizeof(btCollisionObject)>(ahead.m_pProxy1->m_clientObject);
+      if (ahead.m_algorithm) Prefetch<128>(ahead.m_algorithm);  // the common algorithms fit in two lines
+    }
+    if (i + kAhead < count) {
+      const btBroadphasePair& ahead = first[i + kAhead];
+      for (const btBroadphaseProxy* proxy : {ahead.m_pProxy0, ahead.m_pProxy1}) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        Prefetch<sizeof(btCompoundShape)>(object->getCollisionShape());
+        Prefetch<128>(object->getUserPointer());  // a body's state as far as its one collider
+      }
+    }
+  }
+
+  btOverlappingPairCache* pairs_ = nullptr;
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!btCollisionDispatcher::needsCollision(a, b)) return false;
     ColliderState* ca = SingleColliderOf(a);
@@ -473,6 +515,7 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   world->setGravity(btVector3(0, -9.81f, 0));
   filter = std::make_unique<OverlapFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
+  static_cast<LayerDispatcher&>(*dispatcher).WalkPairsOf(world->getPairCache());
 }
 
 WorldState::~WorldState() {
