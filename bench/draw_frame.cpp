@@ -8,8 +8,13 @@
 //   bench_draw_frame --width W --height H
 //   bench_draw_frame --startup-runs N    start-ups measured, each in a fresh process (default 7)
 //   bench_draw_frame --sequential-startup   the same, each step waiting for the one before (for comparison)
+//   bench_draw_frame --shots DIR         writes each level's last frame there (the run is deterministic, so
+//                                        two builds' pictures can be compared pixel by pixel)
+//   bench_draw_frame --trace             also prints the call stack of each allocation the measured drawing
+//                                        makes; each passes through AllocationSeen, for a debugger's breakpoint
 #include "engine/app/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/window/CanvasRenderer.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
 #include "engine/window/WorldRenderer.h"
@@ -41,6 +46,8 @@ using Clock = std::chrono::steady_clock;
 int width = 540, height = 960;
 int startupRuns = 7;
 bool sequentialStartup = false;
+bool trace = false;
+fs::path shots;
 constexpr int kSettleFrames = 120;
 constexpr int kMeasuredFrames = 240;
 
@@ -98,8 +105,14 @@ struct Measured {
   Spread drawWaited;
   double drawCpu = 0;  // processor time of all threads per drawing (median)
   double worldSeconds = 0;  // the world's part of the drawing alone (median)
-  double drawAllocations = 0;
-  double worldAllocations = 0;
+  // Allocations per frame. The drawing as the game runs it (drawn and shown), ours and those made
+  // inside the libraries we call (the GL driver), named; and the drawing alone split into its parts.
+  double drawAllocations = 0, drawLibraryAllocations = 0;
+  std::string drawLibraries;
+  // The same for the first two frames drawn, in all (the driver builds its programs then).
+  long long firstAllocations = 0, firstLibraryAllocations = 0;
+  std::string firstLibraries;
+  double worldAllocations = 0, canvasAllocations = 0, aloneLibraryAllocations = 0;
   double frameAllocations = 0;
   int drawCalls = 0;
   int instances = 0;
@@ -117,35 +130,74 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
       enum class Phase { Settling, WholeFrames, DrawingAlone } phase = Phase::Settling;
       std::vector<double> frames, simulations, drawings, presents, frameCpu, waited, drawCpu, worlds;
       Clock::time_point frameStart;
-      long long drawAllocations = 0, worldAllocations = 0;
+      int settled = 0;
+      long long firstOwn = 0, firstLibrary = 0, drawOwn = 0, drawLibrary = 0, world = 0, canvas = 0, aloneLibrary = 0;
+      // Adds what a step allocated, ours and the libraries', while it runs watched.
+      auto watched = [&](long long& own, long long& library, auto&& step, bool traced = true) {
+        const long long ownBefore = OwnAllocations(), libraryBefore = LibraryAllocations();
+        tracingAllocations = trace && traced;
+        watchingAllocations = true;
+        step();
+        watchingAllocations = false;
+        tracingAllocations = false;
+        own += OwnAllocations() - ownBefore;
+        library += LibraryAllocations() - libraryBefore;
+      };
+      // The stacks kept in a phase, then a fresh start for the next.
+      auto endPhase = [&](const char* name) {
+        if (trace) {
+          std::printf("---- %s, %s:\n", level.c_str(), name);
+          PrintAllocationTraces(stdout);
+        }
+        ResetWatchedAllocations();
+      };
       engine.onDraw = [&](engine::Engine& e) {
         const int w = window->width(), h = window->height();
-        if (phase != Phase::DrawingAlone) {
-          const auto start = Clock::now();
-          renderer->Draw(e, w, h);
-          const auto drawn = Clock::now();
-          window->Present();
-          if (phase == Phase::WholeFrames) {
-            simulations.push_back(std::chrono::duration<double>(start - frameStart).count());
-            drawings.push_back(std::chrono::duration<double>(drawn - start).count());
-            presents.push_back(Since(drawn));
+        if (phase == Phase::Settling) {
+          // The first frames build the driver's programs for our state (and the second the
+          // multisampled target): the allocations they make show where the driver's would come from.
+          auto draw = [&] {
+            renderer->Draw(e, w, h);
+            window->Present();
+          };
+          if (++settled > 2) return draw();
+          watched(firstOwn, firstLibrary, draw, false);
+          if (settled == 2) {
+            m.firstLibraries = LibraryAllocationSources();
+            ResetWatchedAllocations();
           }
           return;
         }
-        const long long before = allocations.load();
+        if (phase == Phase::WholeFrames) {
+          const auto start = Clock::now();
+          Clock::time_point drawn;
+          watched(drawOwn, drawLibrary, [&] {
+            renderer->Draw(e, w, h);
+            drawn = Clock::now();
+            window->Present();
+          });
+          simulations.push_back(std::chrono::duration<double>(start - frameStart).count());
+          drawings.push_back(std::chrono::duration<double>(drawn - start).count());
+          presents.push_back(Since(drawn));
+          return;
+        }
+        // The same drawing as SceneRenderer::Draw, its parts counted apart.
         const double cpu = ProcessCpuSeconds();
         const auto start = Clock::now();
-        renderer->Draw(e, w, h);
-        renderer->Finish();
+        watched(world, aloneLibrary, [&] {
+          renderer->world().Draw(e, w, h);
+          renderer->world().DrawOverlay(e, w, h);
+        });
+        watched(canvas, aloneLibrary, [&] {
+          if (renderer->canvas()) renderer->canvas()->Draw(e.scene(), w, h);
+          renderer->Finish();
+        });
         waited.push_back(Since(start));
         drawCpu.push_back(ProcessCpuSeconds() - cpu);
-        drawAllocations += allocations.load() - before;
-        // The world once more on its own, counted apart from the interface drawn over it.
-        const long long worldBefore = allocations.load();
+        // The world once more on its own, for its time.
         const auto worldStart = Clock::now();
         renderer->world().Draw(e, w, h);
         renderer->world().DrawOverlay(e, w, h);
-        worldAllocations += allocations.load() - worldBefore;
         renderer->Finish();
         worlds.push_back(Since(worldStart));
         renderer->Draw(e, w, h);
@@ -155,6 +207,10 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
       };
       if (renderer && engine.LoadScene("Scenes/Main")) {
         for (int i = 0; i < kSettleFrames; ++i) engine.Frame();
+        // The samples' own lists must not count as the frame's allocations.
+        for (auto* samples : {&frames, &simulations, &drawings, &presents, &frameCpu, &waited, &drawCpu, &worlds})
+          samples->reserve(kMeasuredFrames);
+        ResetWatchedAllocations();
         phase = Phase::WholeFrames;
         const long long before = allocations.load();
         for (int i = 0; i < kMeasuredFrames; ++i) {
@@ -165,9 +221,12 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
           frameCpu.push_back(ProcessCpuSeconds() - cpu);
         }
         m.frameAllocations = static_cast<double>(allocations.load() - before) / kMeasuredFrames;
+        m.drawLibraries = LibraryAllocationSources();
+        endPhase("drawn and shown in the game's loop");
         renderer->Finish();
         phase = Phase::DrawingAlone;
         for (int i = 0; i < kMeasuredFrames; ++i) engine.Frame();
+        endPhase("drawing alone");
         m.frame = SpreadOf(frames);
         m.simulation = SpreadOf(simulations);
         m.drawing = SpreadOf(drawings);
@@ -176,11 +235,22 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
         m.drawWaited = SpreadOf(waited);
         m.drawCpu = SpreadOf(drawCpu).median;
         m.worldSeconds = SpreadOf(worlds).median;
-        m.drawAllocations = static_cast<double>(drawAllocations) / kMeasuredFrames;
-        m.worldAllocations = static_cast<double>(worldAllocations) / kMeasuredFrames;
+        m.firstAllocations = firstOwn;
+        m.firstLibraryAllocations = firstLibrary;
+        m.drawAllocations = static_cast<double>(drawOwn) / kMeasuredFrames;
+        m.drawLibraryAllocations = static_cast<double>(drawLibrary) / kMeasuredFrames;
+        m.worldAllocations = static_cast<double>(world) / kMeasuredFrames;
+        m.canvasAllocations = static_cast<double>(canvas) / kMeasuredFrames;
+        m.aloneLibraryAllocations = static_cast<double>(aloneLibrary) / kMeasuredFrames;
         m.drawCalls = renderer->world().drawCalls();
         m.instances = renderer->world().instances();
         ok = true;
+        if (!shots.empty()) {
+          fs::create_directories(shots);
+          renderer->Draw(engine, window->width(), window->height());
+          const std::string name = fs::path(level).filename().string() + "-" + std::to_string(samples) + "x.png";
+          ok = renderer->SaveScreenshot(shots / name, window->width(), window->height());
+        }
       }
     }
   }
@@ -216,6 +286,7 @@ void DrawFrame(benchmark::State& state) {
   state.counters["draw_calls"] = m.drawCalls;
   state.counters["instances"] = m.instances;
   state.counters["draw_allocs/frame"] = m.drawAllocations;
+  state.counters["driver_allocs/frame"] = m.drawLibraryAllocations;
   state.counters["world_allocs/frame"] = m.worldAllocations;
 }
 BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -225,13 +296,14 @@ BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->U
 /// Milliseconds from the start to each step of the first frame, in the order the game takes them,
 /// in real time and in the processor time of all threads (which other work on the machine does not inflate).
 struct Startup {
-  // `scene` is when the loading thread was done, `ready` when both it and the window were.
-  double window = 0, renderer = 0, scene = 0, ready = 0, logic = 0, drawn = 0;
+  // `scene` is when the loading thread had loaded the scene, `started` when it had also run the
+  // scene's Starts (which make the first level), `ready` when both it and the window were done.
+  double window = 0, renderer = 0, scene = 0, started = 0, ready = 0, logic = 0, drawn = 0;
   double cpuWindow = 0, cpuRenderer = 0, cpuScene = 0, cpuLogic = 0, cpuDrawn = 0;
 };
 
-/// One start-up in this (fresh) process, as the game makes it: the main scene loads on a thread
-/// while the window, its context and the renderer are made (or after them, with
+/// One start-up in this (fresh) process, as the game makes it: the main scene loads and starts on a
+/// thread while the window, its context and the renderer are made (or after them, with
 /// --sequential-startup); then one frame is drawn, shown and finished.
 bool MeasureStartup(Startup& s) {
   // The shipped resources, with a fresh data folder so the first level is the one a new player sees.
@@ -259,6 +331,8 @@ bool MeasureStartup(Startup& s) {
     auto load = [&] {
       loaded = engine.LoadScene("Scenes/Main");
       mark(s.scene, sceneCpu);
+      if (loaded) engine.StartLoadedObjects();
+      mark(s.started, sceneCpu);
     };
     std::thread loading;
     if (!sequentialStartup) loading = std::thread(load);
@@ -301,9 +375,9 @@ void ReportStartups(const char* self) {
     char line[256];
     bool read = false;
     while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
-                      &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic,
-                      &s.cpuDrawn) == 11)
+      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer,
+                      &s.scene, &s.started, &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene,
+                      &s.cpuLogic, &s.cpuDrawn) == 12)
         read = true;
     if (pclose(pipe) == 0 && read) runs.push_back(s);
   }
@@ -329,10 +403,10 @@ void ReportStartups(const char* self) {
               drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
               cpu.front());
   std::printf("     the median run, ms from the start (processor ms of all threads by then): window and context "
-              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f, both ready %.1f (%.1f), first "
-              "logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
-              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.ready, m.cpuScene, m.logic, m.cpuLogic,
-              m.drawn, m.cpuDrawn);
+              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f and started %.1f, both ready "
+              "%.1f (%.1f), first logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
+              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.started, m.ready, m.cpuScene, m.logic,
+              m.cpuLogic, m.drawn, m.cpuDrawn);
 }
 
 }  // namespace
@@ -342,9 +416,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--startup-once") == 0) startupOnce = true;
     if (std::strcmp(argv[i], "--sequential-startup") == 0) sequentialStartup = true;
+    if (std::strcmp(argv[i], "--trace") == 0) trace = true;
     if (i + 1 >= argc) continue;
     if (std::strcmp(argv[i], "--width") == 0) width = std::max(64, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--height") == 0) height = std::max(64, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--shots") == 0) shots = argv[i + 1];
     if (std::strcmp(argv[i], "--startup-runs") == 0) startupRuns = std::max(0, std::atoi(argv[i + 1]));
   }
   // Draws without a display unless one is given; the benchmark never needs sound.
@@ -353,8 +429,9 @@ int main(int argc, char** argv) {
   if (startupOnce) {
     Startup s;
     if (!MeasureStartup(s)) return 1;
-    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene,
-                s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
+    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer,
+                s.scene, s.started, s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic,
+                s.cpuDrawn);
     return 0;
   }
   benchmark::Initialize(&argc, argv);
@@ -370,10 +447,17 @@ int main(int argc, char** argv) {
                 m.frame.fast * 1e3, 1 / m.frame.fast, m.simulation.median * 1e3, m.drawing.median * 1e3,
                 m.present.median * 1e3, m.frameCpu * 1e3);
     std::printf("     drawing alone, waited for: %.2f ms (median; %.2f ms the fastest tenth; %.2f ms of processor "
-                "time; the world alone %.2f ms), %d draw calls for %d instances; allocations per frame: %.2f drawing "
-                "(%.2f of them the world's), %.2f the whole frame\n",
+                "time; the world alone %.2f ms), %d draw calls for %d instances\n",
                 m.drawWaited.median * 1e3, m.drawWaited.fast * 1e3, m.drawCpu * 1e3, m.worldSeconds * 1e3, m.drawCalls,
-                m.instances, m.drawAllocations, m.worldAllocations, m.frameAllocations);
+                m.instances);
+    std::printf("     allocations per settled frame: drawing and showing %.2f ours, %.2f inside the libraries we call "
+                "(%s); drawing alone %.2f the world's, %.2f the interface's, %.2f inside the libraries; %.2f the "
+                "whole frame\n",
+                m.drawAllocations, m.drawLibraryAllocations, m.drawLibraries.c_str(),
+                m.worldAllocations, m.canvasAllocations, m.aloneLibraryAllocations, m.frameAllocations);
+    std::printf("     allocations of the first two frames drawn and shown, in all: %lld ours, %lld inside the libraries "
+                "(%s)\n",
+                m.firstAllocations, m.firstLibraryAllocations, m.firstLibraries.c_str());
   }
   if (startupRuns > 0) ReportStartups(argv[0]);
   return 0;

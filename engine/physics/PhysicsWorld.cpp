@@ -298,12 +298,30 @@ ObjectInfo Describe(const btCollisionObject* object) {
   return info;
 }
 
+// Marks on a body's Bullet object for the broadphase filter, set as it enters the world and as its
+// colliders come and go (whether code moves it changes only by leaving the world and coming back).
+constexpr int kBodyTouchesNothing = 1;
+constexpr int kBodyMovedByCode = 2;
+int FilterMarks(const BodyState& b) {
+  return (b.solids.empty() ? kBodyTouchesNothing : 0) | (b.body->isKinematic() ? kBodyMovedByCode : 0);
+}
+
 // Pairs that can never report: two non-moving or code-moved solids, colliders of one body, and
 // anything with a body that has no collider (goal points must not collide).
 struct OverlapFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    ObjectInfo a = Describe(static_cast<btCollisionObject*>(p0->m_clientObject));
-    ObjectInfo b = Describe(static_cast<btCollisionObject*>(p1->m_clientObject));
+    const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    // Two bodies, the most pairs by far, are judged from the marks on their own objects: the
+    // broadphase asks for every overlap it finds, and the bodies' states lie all over the heap.
+    constexpr int kBody = static_cast<int>(ObjectKind::Body);
+    if (o0->getUserIndex() == kBody && o1->getUserIndex() == kBody) {
+      const int marks = o0->getUserIndex2() | o1->getUserIndex2();
+      if (marks & kBodyTouchesNothing) return false;
+      return !(o0->getUserIndex2() & kBodyMovedByCode) || !(o1->getUserIndex2() & kBodyMovedByCode);
+    }
+    ObjectInfo a = Describe(o0);
+    ObjectInfo b = Describe(o1);
     if (a.empty || b.empty) return false;
     if (a.body && a.body == b.body) return false;
     if (a.dynamic || b.dynamic) return true;
@@ -534,6 +552,7 @@ void WorldState::DetachCollider(ColliderState& c) {
     if (b->direct == &c) RemoveBodyFromWorld(*b), b->rb->setCollisionShape(b->compound.get()), b->direct = nullptr;
     if (c.shape) b->compound->removeChildShape(c.shape.get());
     std::erase(b->solids, &c);
+    b->rb->setUserIndex2(FilterMarks(*b));
     std::erase(b->triggers, &c);
     b->shapeDirty = true;
   }
@@ -589,6 +608,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   c.shape->setUserPointer(&c);
   if (c.owner && !col.isTrigger) {
     c.owner->solids.push_back(&c);
+    c.owner->rb->setUserIndex2(FilterMarks(*c.owner));
     std::sort(c.owner->solids.begin(), c.owner->solids.end(),
               [](ColliderState* a, ColliderState* b) { return a->serial < b->serial; });
     c.owner->shapeDirty = true;
@@ -636,6 +656,7 @@ void WorldState::RemoveBodyFromWorld(BodyState& b) {
 
 void WorldState::AddBodyToWorld(BodyState& b) {
   if (b.inWorld) return;
+  b.rb->setUserIndex2(FilterMarks(b));  // before the broadphase pairs it
   world->addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b.inWorld = true;
   b.PushMaterial();  // adding resets gravity and activation
@@ -1147,10 +1168,12 @@ void WorldState::ReportContacts() {
   size_t pointCount = 0;
   for (int i = 0; i < manifolds; ++i)
     pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
-  Headroom(foundPoints, pointCount);
-  // Every pair has a point, so the point count bounds the touching pairs.
-  Headroom(touching, pointCount);
-  Headroom(touchingNext, pointCount);
+  // Every pair has a point, so the point count bounds the touching pairs; the world's own bound
+  // on manifolds, four points each, keeps a crowd closing in from growing them mid-play.
+  const size_t pointBound = std::max(pointCount, ContactPointBound(world->getNumCollisionObjects(), manifolds));
+  Headroom(foundPoints, pointBound);
+  Headroom(touching, pointBound);
+  Headroom(touchingNext, pointBound);
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -1189,9 +1212,10 @@ void WorldState::ReportContacts() {
     touchingNext.emplace_back(key, trigger);
     if (wasTouching) continue;
     if (eventCount == events.size()) {
-      // Slots are for the pairs that begin in a step, a few of all the touching ones: they grow to the
-      // most seen, by doubling, each with room for a manifold's four points.
-      events.resize(std::max<size_t>(64, 2 * events.size()));
+      // Slots are for the pairs that begin in a step, a few of all the touching ones: one for every
+      // fourth object at first, then they double, each with room for a manifold's four points.
+      events.resize(std::max<size_t>(std::max<size_t>(64, static_cast<size_t>(world->getNumCollisionObjects()) / 4),
+                                     2 * events.size()));
       for (size_t i = eventCount; i < events.size(); ++i) {
         events[i].forA.contacts.reserve(4);
         events[i].forB.contacts.reserve(4);

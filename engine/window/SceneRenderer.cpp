@@ -37,6 +37,7 @@ SceneRenderer::SceneRenderer(std::unique_ptr<State> state) : state_(std::move(st
 SceneRenderer::~SceneRenderer() = default;
 
 WorldRenderer& SceneRenderer::world() { return *state_->world; }
+CanvasRenderer* SceneRenderer::canvas() { return state_->canvas.get(); }
 
 void SceneRenderer::Draw(Engine& engine, int width, int height) {
   State& s = *state_;

@@ -6,6 +6,7 @@
 namespace engine {
 
 class Engine;
+class CanvasRenderer;
 class Scene;
 class WorldRenderer;
 
@@ -24,6 +25,8 @@ class SceneRenderer {
   void Finish();
   /// The world's part, for its figures (draw calls, instances).
   WorldRenderer& world();
+  /// The interface's part; null when it could not be made.
+  CanvasRenderer* canvas();
   /// Writes what was drawn last as a PNG file; false (with an error line) when it cannot.
   bool SaveScreenshot(const std::filesystem::path& file, int width, int height);
 

@@ -400,12 +400,30 @@ struct WorldRenderer::State {
   GLuint ribbonVao = 0, ribbonBuffer = 0;
   size_t ribbonCapacity = 0;
   std::array<Mesh, kMeshSlots> meshes;
-  // Per mesh slot: solid instances, see-through ones (after the solids), and the screen-space ones.
-  using Bucket = std::array<std::vector<Instance>, kMeshSlots>;
+  /// One pass's instances in the order they were collected, each with its mesh slot, put in slot
+  /// order (keeping the order within a slot) when drawn. The lists grow with the pass's whole count,
+  /// which settles; a list per slot would reach a new peak whenever particles or detail levels shift.
+  struct Bucket {
+    std::vector<Instance> instances;
+    std::vector<unsigned char> slots;
+    std::array<size_t, kMeshSlots> counts{};
+    void Clear() {
+      instances.clear();
+      slots.clear();
+      counts.fill(0);
+    }
+    void Reserve(size_t n) {
+      instances.reserve(n);
+      slots.reserve(n);
+    }
+  };
+  static_assert(kMeshSlots <= 256, "a slot is kept in a byte");
+  // Solid instances, the lawn (after the solids), see-through ones (after both), and the screen-space ones.
   Bucket solid, ground, blended, overlay;
   // The view being collected for: what lies outside it is left out, and small round things get coarse meshes.
   std::optional<ViewVolume> view;
-  std::vector<Instance> all;
+  // A bucket's instances in slot order, as uploaded.
+  std::vector<Instance> sorted;
   std::vector<RibbonVertex> ribbons;
   // Multisampled target, resolved into the window's framebuffer.
   GLuint msFramebuffer = 0, msColor = 0, msDepth = 0;
@@ -416,6 +434,9 @@ struct WorldRenderer::State {
   // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
   // target (its memory and the rasteriser's code for it) is made for the second.
   bool drawnOnce = false;
+  // The driver builds its code for a pass's state at the pass's first draw. The overlay's first
+  // draw is the first confetti, at a level's end, so it is drawn once early with nothing in it.
+  int framesDrawn = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
 
@@ -429,9 +450,11 @@ struct WorldRenderer::State {
       if (!view->Touches(t, radius)) return;
       if (HasDetailLevels(kind)) level = DetailLevelFor(view->PixelsAcross(t, 2 * radius));
     }
-    auto& list = bucket[static_cast<size_t>(kind * kDetailLevels + level)];
-    list.emplace_back();
-    Fill(list.back(), t, q, s, color, mode, stretch);
+    const int slot = kind * kDetailLevels + level;
+    bucket.instances.emplace_back();
+    Fill(bucket.instances.back(), t, q, s, color, mode, stretch);
+    bucket.slots.push_back(static_cast<unsigned char>(slot));
+    ++bucket.counts[static_cast<size_t>(slot)];
   }
 
   Bucket& BucketFor(Color color) { return color.a < 0.999f ? blended : solid; }
@@ -603,27 +626,31 @@ struct WorldRenderer::State {
   }
 
   void Clear() {
-    for (auto* bucket : {&solid, &ground, &blended, &overlay})
-      for (auto& list : *bucket) list.clear();
+    for (auto* bucket : {&solid, &ground, &blended, &overlay}) bucket->Clear();
     ribbons.clear();
   }
 
-  /// Uploads every list of a bucket set into the one instance buffer and draws each list with one
-  /// call: the shadow discs with their program, everything else with `program`.
-  void DrawBucket(Bucket& bucket, const WorldProgram& program) {
-    all.clear();
-    for (auto& list : bucket) all.insert(all.end(), list.begin(), list.end());
-    if (all.empty()) return;
+  /// Uploads a bucket's instances in slot order into the one instance buffer and draws each slot
+  /// with one call: the shadow discs with their program, everything else with `program`.
+  void DrawBucket(const Bucket& bucket, const WorldProgram& program) {
+    if (bucket.instances.empty()) return;
+    std::array<size_t, kMeshSlots> next{};
+    for (size_t slot = 0, first = 0; slot < next.size(); first += bucket.counts[slot], ++slot) next[slot] = first;
+    // Grown by doubling: resize alone fits a list shrunk by a smaller bucket to the exact count.
+    if (sorted.capacity() < bucket.instances.size())
+      sorted.reserve(std::max(bucket.instances.size(), 2 * sorted.capacity()));
+    sorted.resize(bucket.instances.size());
+    for (size_t i = 0; i < bucket.instances.size(); ++i) sorted[next[bucket.slots[i]]++] = bucket.instances[i];
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    const size_t bytes = all.size() * sizeof(Instance);
+    const size_t bytes = sorted.size() * sizeof(Instance);
     if (bytes > instanceCapacity) {
       instanceCapacity = std::max(bytes, instanceCapacity * 2);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), all.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), sorted.data());
     size_t first = 0;
-    for (size_t kind = 0; kind < bucket.size(); ++kind) {
-      const size_t count = bucket[kind].size();
+    for (size_t kind = 0; kind < kMeshSlots; ++kind) {
+      const size_t count = bucket.counts[kind];
       if (count == 0) continue;
       const Mesh& mesh = meshes[kind];
       glUseProgram(kind / kDetailLevels == static_cast<size_t>(kDisc) ? shadows.id : program.id);
@@ -720,6 +747,13 @@ std::unique_ptr<WorldRenderer> WorldRenderer::Create() {
     return nullptr;
   }
   s->ribbonViewProjection = glGetUniformLocation(s->ribbon, "viewProjection");
+  // Room from the start for the stress level (about 2,600 instances in view), so the lists seldom grow in play.
+  s->solid.Reserve(4096);
+  s->ground.Reserve(16);
+  s->blended.Reserve(1024);
+  s->overlay.Reserve(1024);
+  s->sorted.reserve(4096);
+  s->ribbons.reserve(1024);
   glGenBuffers(1, &s->instanceBuffer);
   auto slot = [](auto kind, int level) { return static_cast<size_t>(static_cast<int>(kind) * kDetailLevels + level); };
   s->meshes[slot(PrimitiveShape::Box, 0)] = Upload(Cube(), s->instanceBuffer);
@@ -767,6 +801,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   s.Clear();
   const bool multisampled = s.drawnOnce && s.BindMultisampled(width, height);
   s.drawnOnce = true;
+  ++s.framesDrawn;
   glViewport(0, 0, width, height);
   glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -823,9 +858,9 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
 
 void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   State& s = *state_;
-  bool any = false;
-  for (auto& list : s.overlay) any = any || !list.empty();
-  if (!any) return;
+  // On the third frame, after the two that set up the window's drawing.
+  const bool early = s.framesDrawn == 3;
+  if (s.overlay.instances.empty() && !early) return;
   RenderSystem* system = engine.scene().FindSystem<RenderSystem>();
   Camera* camera = system ? system->mainCamera() : nullptr;
   if (!camera) return;
@@ -833,6 +868,13 @@ void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   const Transform& ct = camera->transform();
   const auto vp = ViewProjection(ct.position(), ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
                                  camera->farClipPlane);
+  if (s.overlay.instances.empty()) {
+    // One instance of no size, which covers no pixel.
+    s.overlay.instances.emplace_back();
+    Fill(s.overlay.instances.back(), ct.position(), Quaternion::identity(), Vector3::zero(), {0, 0, 0, 0}, kUnlit, 0);
+    s.overlay.slots.push_back(0);
+    ++s.overlay.counts[0];
+  }
   glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);

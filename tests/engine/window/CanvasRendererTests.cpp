@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
+#include "tests/engine/window/SharedWindow.h"
 #include "tests/engine/ui/UiTestScene.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ using ui_testing::UiScene;
 
 namespace {
 
-constexpr int kSize = 200;
+constexpr int kSize = window_testing::kWindowSize;
+using window_testing::SharedWindow;
 
 struct Rgb {
   int r, g, b;
@@ -29,13 +31,6 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-/// One window for the whole run, never closed: closing it unloads the GL driver, whose own allocations the
-/// leak checker could then no longer tell from ours.
-engine::Window* SharedWindow() {
-  static engine::Window* window = engine::Window::Open("canvas test", kSize, kSize).release();
-  return window;
 }
 
 /// A screen-space interface drawn into a real (offscreen) window, read back pixel by pixel.
