@@ -45,7 +45,10 @@ bool AudioOutput::OpenDevice() {
     std::lock_guard lock(mutex_);
     device_ = device;
     const bool waiting = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
-    if (waiting) making_ = std::thread([this] { MakeWaitingVoices(); });
+    if (waiting) making_ = std::thread([this] {
+      MakeWaitingVoices();
+      SDL_TLSCleanup();
+    });
   }
   std::lock_guard lock(deviceMutex_);
   if (!paused_) SDL_PauseAudioDevice(device, 0);
@@ -60,6 +63,8 @@ void AudioOutput::OpenDeviceInBackground() {
     const bool opened = OpenDevice();
     openingMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     opening_ = opened ? Opening::Open : Opening::Failed;
+    // SDL keeps per-thread state (its error text) that only its own threads free on exit.
+    SDL_TLSCleanup();
   });
 }
 
