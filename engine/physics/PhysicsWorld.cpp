@@ -1021,6 +1021,21 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
   if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
 }
 
+// The write-back reads a body's pose from Bullet and its parent's transform, one pointer further
+// than the other loops, so it starts a stage earlier.
+void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
+  const size_t n = list.size();
+  if (i + 4 * kAhead < n) Prefetch<sizeof(BodyState)>(list[i + 4 * kAhead]);
+  if (i + 3 * kAhead < n) {
+    const BodyState& b = *list[i + 3 * kAhead];
+    Prefetch<136>(b.rb.get());  // its world transform lies at the start
+    Prefetch<sizeof(RigidBody)>(b.body);
+  }
+  if (i + 2 * kAhead < n) Prefetch<sizeof(Transform)>(&list[i + 2 * kAhead]->body->transform());
+  if (i + kAhead < n)
+    if (const Transform* parent = list[i + kAhead]->body->transform().parent()) Prefetch<sizeof(Transform)>(parent);
+}
+
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const ColliderState* c = list[i + 3 * kAhead];
@@ -1186,7 +1201,7 @@ void WorldState::SyncOut() {
     writeBackOrderDirty = false;
   }
   for (size_t i = 0; i < writeBackOrder.size(); ++i) {
-    AheadOfBodies(writeBackOrder, i);
+    AheadOfWriteBack(writeBackOrder, i);
     BodyState* b = writeBackOrder[i];
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
