@@ -296,13 +296,14 @@ BENCHMARK(DrawFrame)->Args({1, 4})->Args({1, 1})->Args({4, 4})->Iterations(1)->U
 /// Milliseconds from the start to each step of the first frame, in the order the game takes them,
 /// in real time and in the processor time of all threads (which other work on the machine does not inflate).
 struct Startup {
-  // `scene` is when the loading thread was done, `ready` when both it and the window were.
-  double window = 0, renderer = 0, scene = 0, ready = 0, logic = 0, drawn = 0;
+  // `scene` is when the loading thread had loaded the scene, `started` when it had also run the
+  // scene's Starts (which make the first level), `ready` when both it and the window were done.
+  double window = 0, renderer = 0, scene = 0, started = 0, ready = 0, logic = 0, drawn = 0;
   double cpuWindow = 0, cpuRenderer = 0, cpuScene = 0, cpuLogic = 0, cpuDrawn = 0;
 };
 
-/// One start-up in this (fresh) process, as the game makes it: the main scene loads on a thread
-/// while the window, its context and the renderer are made (or after them, with
+/// One start-up in this (fresh) process, as the game makes it: the main scene loads and starts on a
+/// thread while the window, its context and the renderer are made (or after them, with
 /// --sequential-startup); then one frame is drawn, shown and finished.
 bool MeasureStartup(Startup& s) {
   // The shipped resources, with a fresh data folder so the first level is the one a new player sees.
@@ -330,6 +331,8 @@ bool MeasureStartup(Startup& s) {
     auto load = [&] {
       loaded = engine.LoadScene("Scenes/Main");
       mark(s.scene, sceneCpu);
+      if (loaded) engine.StartLoadedObjects();
+      mark(s.started, sceneCpu);
     };
     std::thread loading;
     if (!sequentialStartup) loading = std::thread(load);
@@ -372,9 +375,9 @@ void ReportStartups(const char* self) {
     char line[256];
     bool read = false;
     while (std::fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer, &s.scene,
-                      &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene, &s.cpuLogic,
-                      &s.cpuDrawn) == 11)
+      if (std::sscanf(line, "startup %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &s.window, &s.renderer,
+                      &s.scene, &s.started, &s.ready, &s.logic, &s.drawn, &s.cpuWindow, &s.cpuRenderer, &s.cpuScene,
+                      &s.cpuLogic, &s.cpuDrawn) == 12)
         read = true;
     if (pclose(pipe) == 0 && read) runs.push_back(s);
   }
@@ -400,10 +403,10 @@ void ReportStartups(const char* self) {
               drawn[drawn.size() / 2], drawn.front(), drawn.back(), cpu[cpu.size() / 2],
               cpu.front());
   std::printf("     the median run, ms from the start (processor ms of all threads by then): window and context "
-              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f, both ready %.1f (%.1f), first "
-              "logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
-              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.ready, m.cpuScene, m.logic, m.cpuLogic,
-              m.drawn, m.cpuDrawn);
+              "%.1f (%.1f), renderer %.1f (%.1f), main scene loaded (on its thread) %.1f and started %.1f, both ready "
+              "%.1f (%.1f), first logic done %.1f (%.1f), first frame drawn %.1f (%.1f)\n",
+              m.window, m.cpuWindow, m.renderer, m.cpuRenderer, m.scene, m.started, m.ready, m.cpuScene, m.logic,
+              m.cpuLogic, m.drawn, m.cpuDrawn);
 }
 
 }  // namespace
@@ -426,8 +429,9 @@ int main(int argc, char** argv) {
   if (startupOnce) {
     Startup s;
     if (!MeasureStartup(s)) return 1;
-    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer, s.scene,
-                s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic, s.cpuDrawn);
+    std::printf("startup %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", s.window, s.renderer,
+                s.scene, s.started, s.ready, s.logic, s.drawn, s.cpuWindow, s.cpuRenderer, s.cpuScene, s.cpuLogic,
+                s.cpuDrawn);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

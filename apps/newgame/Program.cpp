@@ -47,6 +47,8 @@ struct Options {
   std::string replay;
   bool verify = false;
   std::string screenshot;
+  // With --replay: game time before which frames are simulated but not drawn (0: draw every frame).
+  double drawFrom = 0;
   // 0: not given; a window then fits the display, a headless run takes 1080 x 1920.
   int width = 0;
   int height = 0;
@@ -133,6 +135,12 @@ int RunProgram(int argc, char** argv) {
                "that differs")
       ->needs("--replay");
   app.add_option("--screenshot", options.screenshot, "Write the last frame drawn to this PNG file (needs a window)");
+  app.add_option("--draw-from", options.drawFrom,
+                 "With --replay and --screenshot: draw only the frames from this many seconds of game time on; "
+                 "the run is the same, the frames before it are played without being drawn")
+      ->check(Seconds(1e7))
+      ->needs("--replay")
+      ->needs("--screenshot");
   app.add_option("--start-level", options.startLevel, "Save this level index before the game starts, so it is played first")
       ->check(WholeNumber(0, std::numeric_limits<int32_t>::max()));
   app.add_option("--report", options.report, "Write one CSV row per level played to this file");
@@ -279,13 +287,15 @@ int RunProgram(int argc, char** argv) {
   std::chrono::steady_clock::time_point firstFrame;
   engine::AudioOutput* mixer = nullptr;  // the engine owns it
   if (!options.headless) {
-    // The mixer takes voices at once; the device opens after the first frame is shown, since
-    // opening it takes about a tenth of a second.
+    // The mixer takes voices at once; the device opens after the first frame is shown, on a thread
+    // of its own, since opening it takes about a tenth of a second.
     auto output = engine::AudioOutput::Create();
     mixer = output.get();
     engine.SetAudioOutput(std::move(output));
     engine.onPoll = [&](engine::Engine& e) { window->Poll(e); };
     engine.onDraw = [&](engine::Engine& e) {
+      // Drawing changes nothing in the game, so a replay may skip it until the frames it is after.
+      if (e.time().time + 1e-9 < options.drawFrom) return;
       if (renderer) renderer->Draw(e, window->width(), window->height());
       window->Present();
       if (++framesDrawn == 1) {
@@ -349,6 +359,9 @@ int RunProgram(int argc, char** argv) {
     std::thread loading([&] {
       try {
         loaded = engine.LoadScene("Scenes/Main");
+        // The first level is made by the scene's Starts: made here, it is ready when the window is.
+        // A replay runs them in its first frame, as the recorded run did.
+        if (loaded && !replay) engine.StartLoadedObjects();
       } catch (...) {
         failure = std::current_exception();
       }
@@ -363,16 +376,21 @@ int RunProgram(int argc, char** argv) {
     loaded = engine.LoadScene("Scenes/Main");
   }
   if (!loaded) return 1;
+  engine.RestartFrameClock();
 
   const double limit = options.seconds > 0 ? options.seconds : std::numeric_limits<double>::infinity();
   while (!engine.quitRequested()) {
     engine.Frame();
-    if (window && framesDrawn == 1 && mixer) {
-      const auto opening = std::chrono::steady_clock::now();
-      if (mixer->OpenDevice()) {
-        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms",
-                                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count()));
-      } else {
+    if (window && framesDrawn >= 1 && mixer) {
+      using Opening = engine::AudioOutput::Opening;
+      mixer->OpenDeviceInBackground();
+      if (mixer->opening() == Opening::Open) {
+        engine::Log::Info(fmt::format("[Audio] Sound device opened after the first frame, in {:.1f} ms on a thread of "
+                                      "its own",
+                                      mixer->openingMilliseconds()));
+        mixer = nullptr;  // nothing more to do with it here
+      } else if (mixer->opening() == Opening::Failed) {
+        // Without a device nothing would ever finish the voices it keeps.
         engine.SetAudioOutput(nullptr);
         mixer = nullptr;
       }
@@ -396,6 +414,8 @@ int RunProgram(int argc, char** argv) {
   if (!options.screenshot.empty()) {
     // Draw the final state once more and read it before it is shown.
     if (!renderer) return 1;
+    // A window's first frame is drawn without smoothing; a --draw-from past the end drew none yet.
+    if (framesDrawn == 0) renderer->Draw(engine, window->width(), window->height());
     renderer->Draw(engine, window->width(), window->height());
     if (!renderer->SaveScreenshot(options.screenshot, window->width(), window->height())) return 1;
   }

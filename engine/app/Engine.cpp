@@ -46,7 +46,9 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Clock> clock)
   preferences_.Load();
   current = this;
   scene_ = std::make_unique<Scene>(this, "Empty", true, &time_);
-  lastClock_ = clock_->Now();
+  // Real time counts from here (or from RestartFrameClock), so a recording's times start at 0 as a
+  // replay's clock does.
+  clockOrigin_ = clock_->Now();
 }
 
 Engine::~Engine() {
@@ -81,9 +83,11 @@ bool Engine::LoadScene(std::string_view path) {
   return true;
 }
 
+void Engine::StartLoadedObjects() { scene_->RunPendingStarts(); }
+
 void Engine::Frame() {
   clock_->BeginFrame(application_.targetFrameRate);
-  double now = clock_->Now();
+  double now = clock_->Now() - clockOrigin_;
   double unscaled = std::max(0.0, now - lastClock_);
   lastClock_ = now;
 

@@ -84,6 +84,17 @@ class Engine {
   /// Runs one frame: clock, input, starts, fixed steps, updates, routines, late updates,
   /// drawing, destruction.
   void Frame();
+  /// Real time counts from now: call it when loading is done, so the time spent loading is not
+  /// played as game time (and physics steps) in the first frame. A recording holds the times
+  /// from here, and a replay, restarted before its first frame, reads them back unchanged.
+  void RestartFrameClock() {
+    clockOrigin_ = clock_->Now();
+    lastClock_ = 0;
+  }
+  /// Runs the Start of everything loaded so far (and of what those Starts create), which the first
+  /// frame would otherwise run. The loading thread calls it while the window opens, so the first
+  /// frame has only its own steps left; nothing else may touch the engine meanwhile.
+  void StartLoadedObjects();
   /// Pauses or resumes the application and tells every component (`OnPause`). While paused the
   /// frames go on (input, drawing) but game time stands still: no physics step, no game-time wait.
   void SetPaused(bool paused);
@@ -124,6 +135,8 @@ class Engine {
   std::unique_ptr<SoundDevice> audio_;
   std::unique_ptr<Scene> scene_;
   double lastClock_ = 0;
+  // The clock's reading that real time counts from.
+  double clockOrigin_ = 0;
   double accumulator_ = 0;
   bool quitRequested_ = false;
   int exitCode_ = 0;

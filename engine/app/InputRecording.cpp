@@ -127,7 +127,9 @@ InputRecorder::~InputRecorder() {
 void InputRecorder::Capture(const Engine& engine) {
   Engine& e = const_cast<Engine&>(engine);
   Json frame = Json::object();
-  frame["t"] = e.clock().Now();
+  // The reading this frame's time step came from: a real clock read again here would be later,
+  // and a replay would play other time steps.
+  frame["t"] = e.time().realtimeSinceStartup;
   Json keys = Json::array();
   for (auto& [key, pressed] : e.input().keyChanges()) keys.push_back({static_cast<int>(key), pressed});
   if (!keys.empty()) frame["k"] = std::move(keys);

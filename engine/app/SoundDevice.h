@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,8 +12,15 @@ namespace engine {
 class SoundDevice {
  public:
   virtual ~SoundDevice() = default;
-  /// Starts a voice; returns its id for Stop. Samples are interleaved stereo at the clip rate.
-  virtual uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) = 0;
+  /// Interleaved stereo samples at the clip rate, made when the device first needs them.
+  using MakeSamples = std::function<std::shared_ptr<const std::vector<float>>()>;
+
+  /// Starts a voice; returns its id for Stop. A voice started before the device is open is made
+  /// (a clip converted) only once it opens, so it costs nothing before the first frame is shown.
+  virtual uint64_t Start(MakeSamples samples, float volume, bool loop) = 0;
+  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) {
+    return Start([samples = std::move(samples)] { return samples; }, volume, loop);
+  }
   virtual void Stop(uint64_t voice) = 0;
   /// Follows the application's pause.
   virtual void SetPaused(bool paused) = 0;

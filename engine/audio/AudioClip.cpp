@@ -81,22 +81,49 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
     SDL_FreeWAV(buffer);
     return nullptr;
   }
-  std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1));
-  std::copy(buffer, buffer + length, work.begin());
+  auto decoded = std::make_unique<Decoded>();
+  decoded->file = file.string();
+  decoded->bytes.assign(buffer, buffer + length);
+  decoded->format = spec.format;
+  decoded->channels = spec.channels;
+  decoded->rate = spec.freq;
   SDL_FreeWAV(buffer);
-  cvt.buf = work.data();
-  cvt.len = static_cast<int>(length);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-    Log::Warning(fmt::format("Sound {} cannot be converted: {}", file.string(), SDL_GetError()));
-    return nullptr;
-  }
-  size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
-  auto samples = std::make_shared<std::vector<float>>(bytes / sizeof(float));
-  std::memcpy(samples->data(), work.data(), samples->size() * sizeof(float));
+  const uint64_t sourceFrames = length / (SDL_AUDIO_BITSIZE(spec.format) / 8u * std::max<Uint8>(spec.channels, 1));
   auto clip = std::make_shared<AudioClip>();
   clip->SetPath(path);
-  clip->samples_ = std::move(samples);
+  clip->frames_ = static_cast<size_t>(sourceFrames * SampleRate / static_cast<uint64_t>(std::max(spec.freq, 1)));
+  clip->decoded_ = std::move(decoded);
   return clip;
+}
+
+std::shared_ptr<const std::vector<float>> AudioClip::samples() const {
+  std::call_once(converted_, [this] {
+    if (!decoded_) return;
+    const Decoded& d = *decoded_;
+    SDL_AudioCVT cvt;
+    std::vector<float> converted;
+    if (SDL_BuildAudioCVT(&cvt, d.format, d.channels, d.rate, AUDIO_F32SYS, Channels, SampleRate) >= 0) {
+      // SDL converts in place and needs room for every stage; left uninitialised, the part it never
+      // writes is never touched.
+      const size_t room = d.bytes.size() * static_cast<size_t>(std::max(cvt.len_mult, 1));
+      auto work = std::make_unique_for_overwrite<Uint8[]>(room);
+      std::copy(d.bytes.begin(), d.bytes.end(), work.get());
+      cvt.buf = work.get();
+      cvt.len = static_cast<int>(d.bytes.size());
+      if (!cvt.needed || SDL_ConvertAudio(&cvt) == 0) {
+        const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : d.bytes.size();
+        const float* first = reinterpret_cast<const float*>(work.get());
+        converted.assign(first, first + bytes / sizeof(float));
+        // The length was promised from the file; the conversion's rounding does not change it.
+        converted.resize(frames_ * Channels, 0.0f);
+      }
+    }
+    if (converted.empty() && frames_ > 0)
+      Log::Warning(fmt::format("Sound {} cannot be converted: {}; it plays silent", d.file, SDL_GetError()));
+    samples_ = std::make_shared<const std::vector<float>>(std::move(converted));
+    decoded_.reset();
+  });
+  return samples_;
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromMono(std::string name, const std::vector<float>& mono) {
@@ -106,6 +133,7 @@ std::shared_ptr<AudioClip> AudioClip::FromMono(std::string name, const std::vect
     for (int c = 0; c < Channels; ++c) samples->push_back(s);
   auto clip = std::make_shared<AudioClip>();
   clip->SetPath(std::move(name));
+  clip->frames_ = mono.size();
   clip->samples_ = std::move(samples);
   return clip;
 }

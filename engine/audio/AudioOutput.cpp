@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -34,27 +35,84 @@ bool AudioOutput::OpenDevice() {
     static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream),
                                          static_cast<size_t>(bytes) / (sizeof(float) * AudioClip::Channels));
   };
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device_ == 0) {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device == 0) {
     Log::Warning(fmt::format("No sound device ({}); the game runs silent", SDL_GetError()));
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  {
+    std::lock_guard lock(mutex_);
+    device_ = device;
+    const bool waiting = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
+    if (waiting) making_ = std::thread([this] {
+      MakeWaitingVoices();
+      SDL_TLSCleanup();
+    });
+  }
+  std::lock_guard lock(deviceMutex_);
+  if (!paused_) SDL_PauseAudioDevice(device, 0);
   return true;
 }
 
+void AudioOutput::OpenDeviceInBackground() {
+  if (opening_ != Opening::NotAsked) return;
+  opening_ = Opening::Opening;
+  openingThread_ = std::thread([this] {
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = OpenDevice();
+    openingMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    opening_ = opened ? Opening::Open : Opening::Failed;
+    // SDL keeps per-thread state (its error text) that only its own threads free on exit.
+    SDL_TLSCleanup();
+  });
+}
+
+void AudioOutput::MakeWaitingVoices() {
+  for (;;) {
+    uint64_t id = 0;
+    MakeSamples make;
+    {
+      std::lock_guard lock(mutex_);
+      auto waiting = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
+      if (waiting == voices_.end()) return;
+      id = waiting->id;
+      make = std::move(waiting->make);
+      // Taken: a voice started meanwhile is made by Start, so this one is not made twice.
+      waiting->make = nullptr;
+    }
+    auto samples = make ? make() : nullptr;
+    if (!samples) samples = std::make_shared<const std::vector<float>>();
+    std::lock_guard lock(mutex_);
+    for (auto& voice : voices_)
+      if (voice.id == id) voice.samples = std::move(samples);
+  }
+}
+
 AudioOutput::~AudioOutput() {
+  if (openingThread_.joinable()) openingThread_.join();
+  if (making_.joinable()) making_.join();
   if (device_) {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
-uint64_t AudioOutput::Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) {
+uint64_t AudioOutput::Start(MakeSamples make, float volume, bool loop) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!device_) {
+      const uint64_t id = nextId_++;
+      voices_.push_back({id, std::move(make), nullptr, 0, volume, loop});
+      return id;
+    }
+  }
+  // With the device running the voice is made now, on the caller's thread, not in the callback.
+  auto samples = make ? make() : nullptr;
+  if (!samples) samples = std::make_shared<const std::vector<float>>();
   std::lock_guard lock(mutex_);
-  uint64_t id = nextId_++;
-  voices_.push_back({id, std::move(samples), 0, volume, loop});
+  const uint64_t id = nextId_++;
+  voices_.push_back({id, nullptr, std::move(samples), 0, volume, loop});
   return id;
 }
 
@@ -65,6 +123,8 @@ void AudioOutput::Stop(uint64_t voice) {
 }
 
 void AudioOutput::SetPaused(bool paused) {
+  std::lock_guard lock(deviceMutex_);
+  paused_ = paused;
   if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
@@ -78,6 +138,12 @@ void AudioOutput::Mix(float* out, size_t frames) {
   std::fill(out, out + count, 0.0f);
   std::lock_guard lock(mutex_);
   for (auto& voice : voices_) {
+    // Without a device (a test mixing by hand) nothing else makes the voice.
+    if (!voice.samples && !device_ && voice.make) {
+      voice.samples = voice.make();
+      voice.make = nullptr;
+    }
+    if (!voice.samples) continue;
     const auto& samples = *voice.samples;
     for (size_t i = 0; i < count && !samples.empty(); ++i) {
       if (voice.position >= samples.size()) {
@@ -88,7 +154,7 @@ void AudioOutput::Mix(float* out, size_t frames) {
     }
   }
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
-                               [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); }),
+                               [](const Voice& v) { return v.samples && !v.loop && v.position >= v.samples->size(); }),
                 voices_.end());
 
   // Limiter per stereo frame: the gain drops at once to what keeps the louder channel at the

@@ -2,9 +2,11 @@
 
 #include "engine/app/SoundDevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -22,15 +24,30 @@ class AudioOutput : public SoundDevice {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  /// Opens the sound device and starts it; false (with a warning) when there is none.
+  /// Opens the sound device and starts it (unless paused); false (with a warning) when there is
+  /// none. The voices started before it are made on a thread of their own, each heard once ready.
   bool OpenDevice();
+  /// OpenDevice on a thread of its own: a sound system that takes a tenth of a second to open
+  /// holds up no frame. Voices start meanwhile as before; `opening()` tells how it went.
+  void OpenDeviceInBackground();
+  enum class Opening { NotAsked, Opening, Open, Failed };
+  Opening opening() const { return opening_.load(); }
+  /// How long the device took to open, in milliseconds, once `opening()` is Open or Failed.
+  double openingMilliseconds() const { return openingMilliseconds_; }
 
-  uint64_t Start(std::shared_ptr<const std::vector<float>> samples, float volume, bool loop) override;
+  using SoundDevice::Start;
+  uint64_t Start(MakeSamples samples, float volume, bool loop) override;
   void Stop(uint64_t voice) override;
   void SetPaused(bool paused) override;
   /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
   void SetMuted(bool muted) override;
   bool muted() const { return muted_; }
+
+  /// Voices started and not yet finished or stopped.
+  size_t voices() {
+    std::lock_guard lock(mutex_);
+    return voices_.size();
+  }
 
   /// Mixes into an interleaved stereo buffer (the device callback; tests call it directly).
   void Mix(float* out, size_t frames);
@@ -42,15 +59,29 @@ class AudioOutput : public SoundDevice {
   AudioOutput() = default;
   struct Voice {
     uint64_t id;
+    // Until `samples` is made, `make` makes it; a voice not yet made is silent and keeps its place.
+    MakeSamples make;
     std::shared_ptr<const std::vector<float>> samples;
     size_t position = 0;
     float volume = 1;
     bool loop = false;
   };
+  /// Makes the samples of every voice still waiting for them, outside the lock.
+  void MakeWaitingVoices();
+
   std::mutex mutex_;
   std::vector<Voice> voices_;
+  std::thread making_;
   uint64_t nextId_ = 1;
-  uint32_t device_ = 0;
+  // Set under `mutex_` once the device runs, so a voice is made either by Start or by `making_`.
+  std::atomic<uint32_t> device_ = 0;
+  // Pausing and the device's start, which may happen on the opening thread. Never taken in Mix:
+  // SDL holds the device's own lock around the callback and while pausing.
+  std::mutex deviceMutex_;
+  bool paused_ = false;
+  std::atomic<Opening> opening_ = Opening::NotAsked;
+  double openingMilliseconds_ = 0;
+  std::thread openingThread_;
   bool muted_ = false;
   // Mixer state, touched only under the mutex.
   float limiterGain_ = 1;

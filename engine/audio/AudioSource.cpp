@@ -18,7 +18,8 @@ void AudioSource::Play() {
   playing_ = true;
   startTime_ = time().time;
   playingLength_ = clip_->length();
-  if (SoundDevice* output = engine().audio()) voice_ = output->Start(clip_->samples(), volume_, loop_);
+  if (SoundDevice* output = engine().audio())
+    voice_ = output->Start([clip = std::shared_ptr<const AudioClip>(clip_)] { return clip->samples(); }, volume_, loop_);
 }
 
 void AudioSource::Stop() {

@@ -182,6 +182,9 @@ void CameraRig::Snap() {
     current_ = target;
     hasCurrent_ = true;
     velocity_ = Vector3::zero();
+    depthVelocity_ = 0;
+    if (const Transform* held = focus.get())
+      depth_ = (Quaternion::Inverse(cam->transform().rotation()) * (held->position() - target)).z;
   }
 }
 
@@ -193,8 +196,27 @@ void CameraRig::LateUpdate() {
   // The glide keeps its own position: whatever else nudges the carrier during the frame (the shell's
   // camera control holding it) neither slows the glide nor lasts past this frame.
   if (!hasCurrent_) current_ = carrier.position();
+  const bool first = !hasCurrent_;
   hasCurrent_ = true;
-  current_ = HoldFocus(*cam, SmoothDamp(current_, target, velocity_, smoothTime, time().deltaTime));
+  const float dt = time().deltaTime;
+  Vector3 next = SmoothDamp(current_, target, velocity_, smoothTime, dt);
+  if (const Transform* held = focus.get(); held && zoomInTime > smoothTime && !first) {
+    // The glide may come in no faster than the slow approach allows: slid back along the line to
+    // the focus, which keeps the focus where the glide put it on the screen.
+    const Quaternion turn = cam->transform().rotation();
+    const Quaternion inverse = Quaternion::Inverse(turn);
+    const Vector3 seen = inverse * (held->position() - next);
+    const float wanted = (inverse * (held->position() - target)).z;
+    const float slow = SmoothDamp(depth_, wanted, depthVelocity_, zoomInTime, dt);
+    if (seen.z > 1e-3f && slow > seen.z) {
+      next = held->position() - turn * (seen * (slow / seen.z));
+    } else {
+      depthVelocity_ = 0;  // backing away or steady: the quick glide leads
+    }
+  }
+  current_ = HoldFocus(*cam, next);
+  if (const Transform* held = focus.get())
+    depth_ = (Quaternion::Inverse(cam->transform().rotation()) * (held->position() - current_)).z;
   carrier.SetPosition(current_);
 }
 

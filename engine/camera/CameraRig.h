@@ -28,6 +28,7 @@ class CameraRig : public Component {
     v("margin", margin);
     v("minimumDistance", minimumDistance);
     v("smoothTime", smoothTime);
+    v("zoomInTime", zoomInTime);
     v("focus", focus);
     v("focusScreenHeight", focusScreenHeight);
     v("focusSize", focusSize);
@@ -44,6 +45,10 @@ class CameraRig : public Component {
   float minimumDistance = 4;
   /// Seconds of scaled time the camera takes to settle.
   float smoothTime = 0.35f;
+  /// With a focus: seconds the camera takes to come in closer to it, when longer than
+  /// `smoothTime` (a fight that ends or moves away does not snap the view in); backing away to
+  /// keep others in view stays as quick as the rest of the glide.
+  float zoomInTime = 0;
   /// Held at `focusScreenHeight` of the screen (0 bottom, 1 top) in the middle across; without
   /// one the group's centre is held in the middle of the screen.
   Ref<Transform> focus;
@@ -80,6 +85,9 @@ class CameraRig : public Component {
   mutable std::vector<std::pair<float, const TargetGroup::Member*>> order_;
   Vector3 velocity_;
   Vector3 current_;
+  /// The focus's depth in view last frame, and how fast the slow approach is closing it.
+  float depth_ = 0;
+  float depthVelocity_ = 0;
   bool hasCurrent_ = false;
 };
 

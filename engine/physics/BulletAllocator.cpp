@@ -34,6 +34,8 @@ struct FreeBlock {
   FreeBlock* next;
 };
 FreeBlock* freeLists[kClasses] = {};
+size_t freeCounts[kClasses] = {};
+size_t liveCounts[kClasses] = {};
 struct Region {
   unsigned char* next = nullptr;
   unsigned char* end = nullptr;
@@ -60,6 +62,7 @@ void Push(size_t cls, unsigned char* block) {
   auto* free = reinterpret_cast<FreeBlock*>(block);
   free->next = freeLists[cls];
   freeLists[cls] = free;
+  ++freeCounts[cls];
 }
 
 // A block of an empty class: cut from the class's region, or the heap's next pair of a larger class.
@@ -97,9 +100,11 @@ void* Allocate(size_t size) {
     if (freeLists[cls]) {
       block = reinterpret_cast<unsigned char*>(freeLists[cls]);
       freeLists[cls] = freeLists[cls]->next;
+      --freeCounts[cls];
     } else {
       block = MakeBlock(cls);
     }
+    if (block) ++liveCounts[cls];
   }
   if (!block) return nullptr;
   std::memcpy(block, &cls, sizeof cls);
@@ -115,10 +120,45 @@ void Free(void* pointer) {
     std::free(block);
     return;
   }
+  --liveCounts[cls];
   Push(cls, block);
 }
 
 }  // namespace
+
+void ReserveBulletBlocks(const BlockNeed* needs, size_t count) {
+  size_t wanted[kClasses] = {};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t cls = ClassOf(needs[i].bytes);
+    if (cls != kUnpooled && ClassBytes(cls) <= kChunkedMax) wanted[cls] += needs[i].count;
+  }
+  for (size_t cls = 1; cls < kClasses; ++cls) {
+    if (!wanted[cls]) continue;
+    const size_t blockBytes = kHeader + ClassBytes(cls);
+    Region& r = regions[cls];
+    const size_t have = liveCounts[cls] + freeCounts[cls] + static_cast<size_t>(r.end - r.next) / blockBytes;
+    if (have >= wanted[cls]) continue;
+    const size_t more = wanted[cls] + wanted[cls] / 2 - have;
+    auto* region = static_cast<unsigned char*>(std::malloc(more * blockBytes));
+    if (!region) continue;  // the heap is asked block by block instead
+    // The rest of the old region goes on the free list; the new one is made to measure.
+    for (; static_cast<size_t>(r.end - r.next) >= blockBytes; r.next += blockBytes) Push(cls, r.next);
+    ++r.made;
+    r.next = region;
+    r.end = region + more * blockBytes;
+  }
+}
+
+BlockCounts BulletBlocks(size_t bytes) {
+  const size_t cls = ClassOf(bytes);
+  if (cls == kUnpooled) return {};
+  const Region& r = regions[cls];
+  const size_t room = static_cast<size_t>(r.end - r.next) / (kHeader + ClassBytes(cls));
+  return {liveCounts[cls], freeCounts[cls] + room};
+}
+
+void* BulletAllocate(size_t bytes) { return Allocate(bytes); }
+void BulletFree(void* block) { Free(block); }
 
 void InstallBulletAllocator() {
   // Once, before the first world makes any Bullet object: a block must be freed by the allocator

@@ -3,16 +3,14 @@
 
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/FieldLayout.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
 
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
-#include <cstring>
-#include <array>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 namespace engine::physics_detail {
@@ -22,90 +20,6 @@ inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
-
-/// The raw bytes of a component's saved fields in a fixed buffer, so a change made through a public
-/// field is seen by comparing two of them without touching the heap. References count by their
-/// target; one field may be left out (a joint's drive target, which is tracked on its own).
-struct FieldBytes {
-  static constexpr size_t kCapacity = 512;
-  std::array<unsigned char, kCapacity> bytes{};
-  size_t size = 0;
-  bool overflow = false;  // a type too big for the buffer never compares equal
-
-  bool operator==(const FieldBytes& other) const {
-    return !overflow && !other.overflow && size == other.size && std::memcmp(bytes.data(), other.bytes.data(), size) == 0;
-  }
-};
-
-struct FieldBytesVisitor {
-  FieldBytes& out;
-  const void* skip = nullptr;
-  template <class T>
-  void Append(const T& value) {
-    if (out.size + sizeof(T) > FieldBytes::kCapacity) {
-      out.overflow = true;
-      return;
-    }
-    std::memcpy(out.bytes.data() + out.size, &value, sizeof(T));
-    out.size += sizeof(T);
-  }
-  template <class T>
-  void operator()(const char*, T& field) {
-    if (&field == skip) return;
-    if constexpr (requires { field.get(); field.object(); }) {
-      Append(field.get());
-    } else if constexpr (requires(FieldBytesVisitor& v) { field.Fields(v); }) {
-      field.Fields(*this);
-    } else {
-      static_assert(std::is_trivially_copyable_v<T>, "field bytes hold plain values");
-      Append(field);
-    }
-  }
-};
-
-template <class T>
-void ReadFieldBytes(T& object, FieldBytes& out, const void* skip = nullptr) {
-  out.size = 0;
-  out.overflow = false;
-  FieldBytesVisitor visitor{out, skip};
-  object.Fields(visitor);
-}
-
-/// Compares a component's field bytes with ones read before, in place: the per-step check of an
-/// unchanged joint then copies nothing. Reads the same bytes in the same order as FieldBytesVisitor.
-struct FieldBytesComparer {
-  const FieldBytes& stored;
-  const void* skip = nullptr;
-  size_t at = 0;
-  bool same = !stored.overflow;
-  template <class T>
-  void Compare(const T& value) {
-    if (!same) return;
-    if (at + sizeof(T) > stored.size || std::memcmp(stored.bytes.data() + at, &value, sizeof(T)) != 0) {
-      same = false;
-      return;
-    }
-    at += sizeof(T);
-  }
-  template <class T>
-  void operator()(const char*, T& field) {
-    if (!same || &field == skip) return;
-    if constexpr (requires { field.get(); field.object(); }) {
-      Compare(field.get());
-    } else if constexpr (requires(FieldBytesComparer& v) { field.Fields(v); }) {
-      field.Fields(*this);
-    } else {
-      Compare(field);
-    }
-  }
-};
-
-template <class T>
-bool SameFieldBytes(T& object, const FieldBytes& stored, const void* skip = nullptr) {
-  FieldBytesComparer comparer{stored, skip};
-  object.Fields(comparer);
-  return comparer.same && comparer.at == stored.size;
-}
 
 /// Which joint class a joint is, found once so the per-step paths need no casts.
 enum class JointKind { Fixed, Character, Configurable, Other };
@@ -123,22 +37,23 @@ constexpr float kMaxDistance = 1e6f;  // metres from the origin
 
 enum class ObjectKind : int { Body = 1, ColliderObject = 2 };
 
+// The fields each step reads come first, so a visit touches few cache lines.
 struct ColliderState {
   Collider* collider = nullptr;
   WorldState* world = nullptr;
   uint64_t serial = 0;
   BodyState* owner = nullptr;                 // the body it moves with; null when static
   uint64_t ownerSerial = 0;                   // serial of the body it was built for, 0 for none
-  std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
-  std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
-  btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
-  FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
-  Vector3 placedPosition;                     // static: world pose it was placed at
-  Quaternion placedRotation;
-  uint64_t placedVersion = ~0ull;
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
+  FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
+  std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
+  std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
+  btTransform localToBody = btTransform::getIdentity();  // in the owner's centre-of-mass frame
+  Vector3 placedPosition;                     // static: world pose it was placed at
+  Quaternion placedRotation;
+  uint64_t placedVersion = ~0ull;
   float volume = 0;  // cubic metres, spreads the body's mass over its colliders
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
 };
@@ -168,6 +83,10 @@ struct BodyState {
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
   btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+  // Bullet's damping as last worked out, and the drags and step it was worked out for: goals switch
+  // their gravity every frame, and pushing the material again should cost no powers.
+  float dampedDrag = -1, dampedAngularDrag = -1, dampedStep = -1;
+  btScalar linearDamping = 0, angularDamping = 0;
   bool warnedUnsound = false;
 
   /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
@@ -184,6 +103,7 @@ struct BodyState {
   void PushMass();
 };
 
+// The fields each step reads come first, so a visit touches few cache lines.
 struct JointState {
   Joint* joint = nullptr;
   WorldState* world = nullptr;
@@ -191,21 +111,21 @@ struct JointState {
   BodyState* own = nullptr;
   BodyState* other = nullptr;  // null: held to the world
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  JointKind kind = JointKind::Other;
+  bool framesValid = false;
+  bool needsBuild = true;
+  int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
+  Quaternion pushedTarget;  // the drive target as pushed
+  Vector3 lastForce;
+  Vector3 lastTorque;
   btJointFeedback feedback;
+  FieldBytes frameFields;     // fields that define the frames and the bodies, as built
+  FieldBytes settingsFields;  // every field but the drive target, as pushed
   // Joint frames in the object frames (origin at the object, its rotation, no scale), kept from the
   // first build so that rebuilding after a mass change keeps the starting pose.
   btTransform frameInOwnObject = btTransform::getIdentity();
   btTransform frameInOtherObject = btTransform::getIdentity();  // world frame without a connected body
-  bool framesValid = false;
-  JointKind kind = JointKind::Other;
-  FieldBytes frameFields;     // fields that define the frames and the bodies, as built
-  FieldBytes settingsFields;  // every field but the drive target, as pushed
-  Quaternion pushedTarget;    // the drive target as pushed
-  FieldBytes attemptFields;   // frame fields at the last try to build
-  bool needsBuild = true;
-  int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
-  Vector3 lastForce;
-  Vector3 lastTorque;
+  FieldBytes attemptFields;  // frame fields at the last try to build
 };
 
 }  // namespace engine::physics_detail

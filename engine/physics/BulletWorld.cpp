@@ -1,6 +1,10 @@
 #include "engine/physics/BulletWorld.h"
 
+#include "engine/physics/BulletAllocator.h"
+
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btHashedSimplePairCache.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <new>
@@ -15,11 +19,45 @@ int IslandOf(const btTypedConstraint* c) {
   return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
 }
 
-struct ByIsland {
-  bool operator()(const btTypedConstraint* lhs, const btTypedConstraint* rhs) const {
-    return IslandOf(lhs) < IslandOf(rhs);
+// The same for contact manifolds.
+int IslandOf(const btPersistentManifold* m) {
+  return m->getBody0()->getIslandTag() >= 0 ? m->getBody0()->getIslandTag() : m->getBody1()->getIslandTag();
+}
+
+// Bullet sorts joints and manifolds with its own quicksort, whose order for equal islands depends
+// only on the outcomes of its comparisons: the same sort of the same list by keys read once gives
+// the same order without following two pointers per comparison.
+struct KeyedConstraint {
+  int island;
+  btTypedConstraint* constraint;
+};
+
+struct ConstraintsByIsland {
+  bool operator()(const KeyedConstraint& lhs, const KeyedConstraint& rhs) const { return lhs.island < rhs.island; }
+};
+
+struct KeyedManifold {
+  int island;
+  int body0;  // broadphase ids, read only when pairs are kept in a fixed order
+  int body1;
+  btPersistentManifold* manifold;
+};
+
+struct ManifoldsByIsland {
+  bool operator()(const KeyedManifold& lhs, const KeyedManifold& rhs) const { return lhs.island < rhs.island; }
+};
+
+struct ManifoldsByIslandAndBodies {
+  bool operator()(const KeyedManifold& lhs, const KeyedManifold& rhs) const {
+    if (lhs.island != rhs.island) return lhs.island < rhs.island;
+    if (lhs.body0 != rhs.body0) return lhs.body0 < rhs.body0;
+    return lhs.body1 < rhs.body1;
   }
 };
+
+// Bullet's compound pairs make small arrays of their own when they begin; a crowd pressing closer
+// makes new ones in the middle of play. Up to this many children a compound's array is planned for.
+constexpr int kPlannedChildren = 32;
 
 int AxisRows(float low, float high, bool motor, bool spring) {
   // Bullet: no limit when low > high, one row when locked, two for a range; a row each for a motor and a spring.
@@ -59,15 +97,28 @@ void ReservingSolver::prepareSolve(int numBodies, int numManifolds) {
 
 // Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead.
 struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
+  // Compounds in the world by their number of children, counted when objects come and go.
+  int compoundsByChildren[kPlannedChildren + 1] = {};
+  int compounds = 0;
+  BlockNeed blockNeeds[kPlannedChildren + 8];
+
   btContactSolverInfo* info = nullptr;
   btConstraintSolver* solver = nullptr;
   btDispatcher* dispatcher = nullptr;
   btIDebugDraw* debugDrawer = nullptr;
-  btTypedConstraint** sorted = nullptr;
+  btTypedConstraint** sorted = nullptr;  // joints in Bullet's order, with their islands alongside
+  const int* sortedIslands = nullptr;
   int sortedCount = 0;
+  btAlignedObjectArray<KeyedConstraint> keyedConstraints;
+  btAlignedObjectArray<int> constraintIslands;
+  btAlignedObjectArray<KeyedManifold> keyedManifolds;
   btAlignedObjectArray<btCollisionObject*> bodies;
   btAlignedObjectArray<btPersistentManifold*> manifolds;
   btAlignedObjectArray<btTypedConstraint*> constraints;
+  // An island's bodies and the manifolds of awake islands, kept here rather than in Bullet's island
+  // manager, whose list doubles past a power of two in the middle of play.
+  btAlignedObjectArray<btCollisionObject*> islandBodies;
+  btAlignedObjectArray<btPersistentManifold*> islandManifolds;
 
   void processIsland(btCollisionObject** islandBodies, int numBodies, btPersistentManifold** islandManifolds,
                      int numManifolds, int islandId) override {
@@ -77,12 +128,10 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
                          debugDrawer, dispatcher);
       return;
     }
-    btTypedConstraint** first = std::lower_bound(sorted, sorted + sortedCount, islandId,
-                                                 [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
-    btTypedConstraint** end = std::upper_bound(first, sorted + sortedCount, islandId,
-                                               [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
-    const int count = static_cast<int>(end - first);
-    btTypedConstraint** start = count > 0 ? first : nullptr;
+    const int* firstIsland = std::lower_bound(sortedIslands, sortedIslands + sortedCount, islandId);
+    const int* endIsland = std::upper_bound(firstIsland, sortedIslands + sortedCount, islandId);
+    const int count = static_cast<int>(endIsland - firstIsland);
+    btTypedConstraint** start = count > 0 ? sorted + (firstIsland - sortedIslands) : nullptr;
     if (info->m_minimumSolverBatchSize <= 1) {
       solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, start, count, *info, debugDrawer,
                          dispatcher);
@@ -113,17 +162,27 @@ DynamicsWorld::~DynamicsWorld() { delete islands_; }
 
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   const int numConstraints = getNumConstraints();
-  m_sortedConstraints.resize(numConstraints);
-  for (int i = 0; i < numConstraints; ++i) m_sortedConstraints[i] = m_constraints[i];
-  // Bullet's own sort, so joints of an island come in the order Bullet would solve them.
-  m_sortedConstraints.quickSort(ByIsland());
-
   Islands& islands = *islands_;
+  // Bullet's own sort, so joints of an island come in the order Bullet would solve them.
+  btAlignedObjectArray<KeyedConstraint>& keyed = islands.keyedConstraints;
+  Ensure(keyed, numConstraints);
+  keyed.resize(numConstraints);
+  for (int i = 0; i < numConstraints; ++i) keyed[i] = {IslandOf(m_constraints[i]), m_constraints[i]};
+  keyed.quickSort(ConstraintsByIsland());
+  m_sortedConstraints.resize(numConstraints);
+  Ensure(islands.constraintIslands, numConstraints);
+  islands.constraintIslands.resize(numConstraints);
+  for (int i = 0; i < numConstraints; ++i) {
+    m_sortedConstraints[i] = keyed[i].constraint;
+    islands.constraintIslands[i] = keyed[i].island;
+  }
+
   islands.info = &solverInfo;
   islands.solver = m_constraintSolver;
   islands.dispatcher = getDispatcher();
   islands.debugDrawer = getDebugDrawer();
   islands.sorted = numConstraints ? &m_sortedConstraints[0] : nullptr;
+  islands.sortedIslands = numConstraints ? &islands.constraintIslands[0] : nullptr;
   islands.sortedCount = numConstraints;
   islands.bodies.resize(0);
   islands.manifolds.resize(0);
@@ -137,9 +196,181 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
     reserving->SetFrictionDirections(solverInfo.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS ? 2 : 1);
   m_constraintSolver->prepareSolve(numObjects, numManifolds);
 
-  m_islandManager->buildAndProcessIslands(getDispatcher(), getCollisionWorld(), &islands);
+  Ensure(islands.islandBodies, numObjects);
+  Ensure(islands.islandManifolds, ManifoldBound(numObjects, numManifolds));
+  Ensure(islands.keyedManifolds, ManifoldBound(numObjects, numManifolds));
+  BuildIslands();
+  ProcessIslands();
   islands.SolveBatch();
   m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
+void DynamicsWorld::performDiscreteCollisionDetection() {
+  ReservePairBlocks();
+  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+}
+
+void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+  btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+  btDiscreteDynamicsWorld::removeCollisionObject(object);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  compoundsCounted_ = false;
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+  compoundsCounted_ = false;
+}
+
+// Blocks for the pairs the world's objects may form, made while the level is being built rather
+// than when a crowd closes in. A compound meeting a single shape holds an array of its children's
+// algorithms, a stack for walking its tree and a list of their manifolds; two compounds meeting hold
+// a cache of child pairs. Manifolds past Bullet's own pool come from our allocator too.
+void DynamicsWorld::ReservePairBlocks() {
+  Islands& islands = *islands_;
+  const int objects = getNumCollisionObjects();
+  if (!compoundsCounted_) {
+    compoundsCounted_ = true;
+    std::fill(std::begin(islands.compoundsByChildren), std::end(islands.compoundsByChildren), 0);
+    islands.compounds = 0;
+    for (int i = 0; i < objects; ++i) {
+      const btCollisionShape* shape = m_collisionObjects[i]->getCollisionShape();
+      if (!shape || !shape->isCompound()) continue;
+      const int children = static_cast<const btCompoundShape*>(shape)->getNumChildShapes();
+      ++islands.compoundsByChildren[std::min(children, kPlannedChildren)];
+      ++islands.compounds;
+    }
+  }
+  // A compound touches a neighbour or two in a crowd; twice that is planned for.
+  constexpr int kPairsPerCompound = 2;
+  BlockNeed* needs = islands.blockNeeds;
+  size_t n = 0;
+  for (int children = 1; children <= kPlannedChildren; ++children)
+    if (const int count = islands.compoundsByChildren[children])
+      needs[n++] = {AlignedRequest(sizeof(void*) * static_cast<size_t>(children)), static_cast<size_t>(kPairsPerCompound * count)};
+  const size_t compoundPairs = static_cast<size_t>(kPairsPerCompound * islands.compounds);
+  needs[n++] = {AlignedRequest(sizeof(void*) * btDbvt::SIMPLE_STACKSIZE), compoundPairs};
+  needs[n++] = {AlignedRequest(sizeof(void*)), compoundPairs};
+  const size_t compoundCompoundPairs = static_cast<size_t>(islands.compounds);
+  needs[n++] = {AlignedRequest(sizeof(btHashedSimplePairCache)), compoundCompoundPairs};
+  needs[n++] = {AlignedRequest(2 * sizeof(btSimplePair)), compoundCompoundPairs};
+  needs[n++] = {AlignedRequest(2 * sizeof(int)), 2 * compoundCompoundPairs};
+  if (const btPoolAllocator* pool = getDispatcher()->getInternalManifoldPool()) {
+    const int beyond = ManifoldBound(objects, getDispatcher()->getNumManifolds()) - pool->getMaxCount();
+    if (beyond > 0) needs[n++] = {AlignedRequest(sizeof(btPersistentManifold)), static_cast<size_t>(beyond)};
+  }
+  ReserveBulletBlocks(needs, n);
+}
+
+// Bullet's buildIslands step for step: islands whose bodies all want to sleep fall asleep, the others
+// wake, kinematic bodies wake what they touch, and the manifolds of awake pairs are gathered.
+void DynamicsWorld::BuildIslands() {
+  btUnionFind& find = m_islandManager->getUnionFind();
+  btCollisionObjectArray& objects = getCollisionObjectArray();
+  Islands& islands = *islands_;
+  islands.keyedManifolds.resize(0);
+  find.sortIslands();
+  const int elements = find.getNumElements();
+  for (int start = 0, end = 0; start < elements; start = end) {
+    const int id = find.getElement(start).m_id;
+    for (end = start + 1; end < elements && find.getElement(end).m_id == id; ++end) {
+    }
+    bool allSleeping = true;
+    for (int k = start; k < end && allSleeping; ++k) {
+      const btCollisionObject* object = objects[find.getElement(k).m_sz];
+      const int state = object->getActivationState();
+      if (object->getIslandTag() == id && (state == ACTIVE_TAG || state == DISABLE_DEACTIVATION)) allSleeping = false;
+    }
+    for (int k = start; k < end; ++k) {
+      btCollisionObject* object = objects[find.getElement(k).m_sz];
+      if (object->getIslandTag() != id) continue;
+      if (allSleeping) {
+        object->setActivationState(ISLAND_SLEEPING);
+      } else if (object->getActivationState() == ISLAND_SLEEPING) {
+        object->setActivationState(WANTS_DEACTIVATION);
+        object->setDeactivationTime(0.f);
+      }
+    }
+  }
+
+  btDispatcher* dispatcher = getDispatcher();
+  const bool nonEmptyOnly = getDispatchInfo().m_deterministicOverlappingPairs;
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+    if (nonEmptyOnly && manifold->getNumContacts() == 0) continue;
+    const btCollisionObject* a = manifold->getBody0();
+    const btCollisionObject* b = manifold->getBody1();
+    if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING) continue;
+    // A kinematic body joins no island but wakes what it touches.
+    if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+    if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+    if (m_islandManager->getSplitIslands() && dispatcher->needsResponse(a, b)) {
+      KeyedManifold& k = islands.keyedManifolds.expandNonInitializing();
+      k.island = IslandOf(manifold);
+      k.body0 = nonEmptyOnly ? a->getBroadphaseHandle()->m_uniqueId : 0;
+      k.body1 = nonEmptyOnly ? b->getBroadphaseHandle()->m_uniqueId : 0;
+      k.manifold = manifold;
+    }
+  }
+}
+
+// Bullet's processIslands: the manifolds sorted by island as Bullet sorts them, then each awake
+// island handed to the callback with its bodies and manifolds.
+void DynamicsWorld::ProcessIslands() {
+  btUnionFind& find = m_islandManager->getUnionFind();
+  btCollisionObjectArray& objects = getCollisionObjectArray();
+  Islands& islands = *islands_;
+  if (!m_islandManager->getSplitIslands()) {
+    btDispatcher* dispatcher = getDispatcher();
+    islands.processIsland(objects.size() ? &objects[0] : nullptr, objects.size(),
+                          dispatcher->getInternalManifoldPointer(), dispatcher->getNumManifolds(), -1);
+    return;
+  }
+  btAlignedObjectArray<KeyedManifold>& keyed = islands.keyedManifolds;
+  if (getDispatchInfo().m_deterministicOverlappingPairs)
+    keyed.quickSort(ManifoldsByIslandAndBodies());
+  else
+    keyed.quickSort(ManifoldsByIsland());
+  const int manifolds = keyed.size();
+  btAlignedObjectArray<btPersistentManifold*>& sorted = islands.islandManifolds;
+  sorted.resize(manifolds);
+  for (int i = 0; i < manifolds; ++i) sorted[i] = keyed[i].manifold;
+  const int elements = find.getNumElements();
+  int startManifold = 0;
+  for (int start = 0, end = 0; start < elements; start = end) {
+    const int id = find.getElement(start).m_id;
+    bool sleeping = true;
+    for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+      btCollisionObject* object = objects[find.getElement(end).m_sz];
+      islands.islandBodies.push_back(object);
+      if (object->isActive()) sleeping = false;
+    }
+    int count = 0;
+    btPersistentManifold** first = nullptr;
+    if (startManifold < manifolds && keyed[startManifold].island == id) {
+      first = &sorted[startManifold];
+      int endManifold = startManifold + 1;
+      while (endManifold < manifolds && keyed[endManifold].island == id) ++endManifold;
+      count = endManifold - startManifold;
+    }
+    if (!sleeping) islands.processIsland(&islands.islandBodies[0], islands.islandBodies.size(), first, count, id);
+    startManifold += count;
+    islands.islandBodies.resize(0);
+  }
 }
 
 }  // namespace engine::physics_detail

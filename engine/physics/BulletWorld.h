@@ -10,6 +10,11 @@ namespace engine::physics_detail {
 /// two or three per object, so pools are sized for three per object from the start.
 inline int ManifoldBound(int objects, int manifolds) { return manifolds > 3 * objects ? manifolds : 3 * objects; }
 
+/// Contact points to make room for ahead: four to a manifold.
+inline size_t ContactPointBound(int objects, int manifolds) {
+  return 4 * static_cast<size_t>(ManifoldBound(objects, manifolds));
+}
+
 /// Room for `needed` with some to spare, so a count that creeps up a step at a time does not make a
 /// new block every step.
 template <class Array>
@@ -47,8 +52,22 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   ~DynamicsWorld() override;
 
   void solveConstraints(btContactSolverInfo& solverInfo) override;
+  void performDiscreteCollisionDetection() override;
+
+  // Adding or removing an object may change which compounds there are.
+  void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* object) override;
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
 
  private:
+  void BuildIslands();
+  void ProcessIslands();
+  void ReservePairBlocks();
+
+  bool compoundsCounted_ = false;
+
   struct Islands;
   Islands* islands_;
 };

@@ -298,12 +298,30 @@ ObjectInfo Describe(const btCollisionObject* object) {
   return info;
 }
 
+// Marks on a body's Bullet object for the broadphase filter, set as it enters the world and as its
+// colliders come and go (whether code moves it changes only by leaving the world and coming back).
+constexpr int kBodyTouchesNothing = 1;
+constexpr int kBodyMovedByCode = 2;
+int FilterMarks(const BodyState& b) {
+  return (b.solids.empty() ? kBodyTouchesNothing : 0) | (b.body->isKinematic() ? kBodyMovedByCode : 0);
+}
+
 // Pairs that can never report: two non-moving or code-moved solids, colliders of one body, and
 // anything with a body that has no collider (goal points must not collide).
 struct OverlapFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    ObjectInfo a = Describe(static_cast<btCollisionObject*>(p0->m_clientObject));
-    ObjectInfo b = Describe(static_cast<btCollisionObject*>(p1->m_clientObject));
+    const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    // Two bodies, the most pairs by far, are judged from the marks on their own objects: the
+    // broadphase asks for every overlap it finds, and the bodies' states lie all over the heap.
+    constexpr int kBody = static_cast<int>(ObjectKind::Body);
+    if (o0->getUserIndex() == kBody && o1->getUserIndex() == kBody) {
+      const int marks = o0->getUserIndex2() | o1->getUserIndex2();
+      if (marks & kBodyTouchesNothing) return false;
+      return !(o0->getUserIndex2() & kBodyMovedByCode) || !(o1->getUserIndex2() & kBodyMovedByCode);
+    }
+    ObjectInfo a = Describe(o0);
+    ObjectInfo b = Describe(o1);
     if (a.empty || b.empty) return false;
     if (a.body && a.body == b.body) return false;
     if (a.dynamic || b.dynamic) return true;
@@ -315,25 +333,36 @@ bool SamePose(Vector3 p, Quaternion q, Vector3 p2, Quaternion q2) { return p == 
 
 Vector3 AbsScale(Vector3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
-// Each shape is one collider class, so the shape says which fields there are.
+// Each shape is one collider class, so the shape says which fields there are; the scale the shape
+// was built at follows the fields.
 void ReadColliderBytes(Collider& collider, FieldBytes& out) {
   switch (collider.shape()) {
     case Collider::Shape::Box: ReadFieldBytes(static_cast<BoxCollider&>(collider), out); break;
     case Collider::Shape::Sphere: ReadFieldBytes(static_cast<SphereCollider&>(collider), out); break;
     case Collider::Shape::Capsule: ReadFieldBytes(static_cast<CapsuleCollider&>(collider), out); break;
   }
+  out.Append(AbsScale(collider.transform().lossyScale()));
+}
+
+bool SameColliderBytes(Collider& collider, const FieldBytes& stored) {
+  constexpr size_t kScale = sizeof(Vector3);
+  bool same = false;
+  switch (collider.shape()) {
+    case Collider::Shape::Box: same = SameFieldBytes(static_cast<BoxCollider&>(collider), stored, kScale); break;
+    case Collider::Shape::Sphere: same = SameFieldBytes(static_cast<SphereCollider&>(collider), stored, kScale); break;
+    case Collider::Shape::Capsule: same = SameFieldBytes(static_cast<CapsuleCollider&>(collider), stored, kScale); break;
+  }
+  if (!same) return false;
   Vector3 scale = AbsScale(collider.transform().lossyScale());
-  FieldBytesVisitor{out}.Append(scale);
+  return std::memcmp(stored.bytes.data() + stored.size - kScale, &scale, kScale) == 0;
 }
 
 // Every field but a configurable joint's drive target, which is pushed on its own.
 void ReadSettingsBytes(JointState& j, FieldBytes& out) {
   switch (j.kind) {
-    case JointKind::Configurable: {
-      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
-      ReadFieldBytes(c, out, &c.targetRotation);
+    case JointKind::Configurable:
+      ReadFieldBytes<ConfigurableJoint, &ConfigurableJoint::targetRotation>(static_cast<ConfigurableJoint&>(*j.joint), out);
       break;
-    }
     case JointKind::Character: ReadFieldBytes(static_cast<CharacterJoint&>(*j.joint), out); break;
     case JointKind::Fixed: ReadFieldBytes(static_cast<FixedJoint&>(*j.joint), out); break;
     case JointKind::Other: ReadFieldBytes(*j.joint, out); break;
@@ -342,10 +371,9 @@ void ReadSettingsBytes(JointState& j, FieldBytes& out) {
 
 bool SameSettingsBytes(JointState& j) {
   switch (j.kind) {
-    case JointKind::Configurable: {
-      auto& c = static_cast<ConfigurableJoint&>(*j.joint);
-      return SameFieldBytes(c, j.settingsFields, &c.targetRotation);
-    }
+    case JointKind::Configurable:
+      return SameFieldBytes<ConfigurableJoint, &ConfigurableJoint::targetRotation>(
+          static_cast<ConfigurableJoint&>(*j.joint), j.settingsFields);
     case JointKind::Character: return SameFieldBytes(static_cast<CharacterJoint&>(*j.joint), j.settingsFields);
     case JointKind::Fixed: return SameFieldBytes(static_cast<FixedJoint&>(*j.joint), j.settingsFields);
     case JointKind::Other: return SameFieldBytes(*j.joint, j.settingsFields);
@@ -375,10 +403,9 @@ btMatrix3x3 JointBasis(Vector3 axis, Vector3 secondary) {
 
 // The fields that place the joint's frames and pick its bodies; a change rebuilds the frames.
 void ReadFrameBytes(const JointState& j, FieldBytes& out) {
-  out.size = 0;
-  out.overflow = false;
+  out.Clear();
   Joint& joint = *j.joint;
-  FieldBytesVisitor v{out};
+  FieldBytes& v = out;
   v.Append(joint.connectedBody.get());
   v.Append(joint.anchor);
   v.Append(joint.axis);
@@ -525,6 +552,7 @@ void WorldState::DetachCollider(ColliderState& c) {
     if (b->direct == &c) RemoveBodyFromWorld(*b), b->rb->setCollisionShape(b->compound.get()), b->direct = nullptr;
     if (c.shape) b->compound->removeChildShape(c.shape.get());
     std::erase(b->solids, &c);
+    b->rb->setUserIndex2(FilterMarks(*b));
     std::erase(b->triggers, &c);
     b->shapeDirty = true;
   }
@@ -580,6 +608,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   c.shape->setUserPointer(&c);
   if (c.owner && !col.isTrigger) {
     c.owner->solids.push_back(&c);
+    c.owner->rb->setUserIndex2(FilterMarks(*c.owner));
     std::sort(c.owner->solids.begin(), c.owner->solids.end(),
               [](ColliderState* a, ColliderState* b) { return a->serial < b->serial; });
     c.owner->shapeDirty = true;
@@ -608,9 +637,7 @@ void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
 }
 
 void WorldState::CheckCollider(ColliderState& c) {
-  static thread_local FieldBytes now;
-  ReadColliderBytes(*c.collider, now);
-  if (now == c.builtFrom) return;
+  if (SameColliderBytes(*c.collider, c.builtFrom)) return;
   bool wasTrigger = c.trigger;
   DetachCollider(c);
   if (wasTrigger != c.collider->isTrigger) ForgetPairs(c.serial);  // its touches begin anew as the other kind
@@ -629,6 +656,7 @@ void WorldState::RemoveBodyFromWorld(BodyState& b) {
 
 void WorldState::AddBodyToWorld(BodyState& b) {
   if (b.inWorld) return;
+  b.rb->setUserIndex2(FilterMarks(b));  // before the broadphase pairs it
   world->addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b.inWorld = true;
   b.PushMaterial();  // adding resets gravity and activation
@@ -953,7 +981,7 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const ColliderState* c = list[i + 3 * kAhead];
-    Prefetch<offsetof(ColliderState, builtFrom) + 128>(c);
+    Prefetch<offsetof(ColliderState, builtFrom) + offsetof(FieldBytes, bytes) + 64>(c);
   }
   if (i + 2 * kAhead < list.size()) Prefetch<sizeof(BoxCollider)>(list[i + 2 * kAhead]->collider);
   if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->collider->transform());
@@ -962,9 +990,8 @@ void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
 void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const JointState& j = *list[i + 3 * kAhead];
-    Prefetch<offsetof(JointState, frameFields) + 128>(&j);
-    Prefetch<256>(&j.settingsFields);
-    Prefetch<sizeof(Quaternion)>(&j.pushedTarget);
+    Prefetch<offsetof(JointState, frameFields) + offsetof(FieldBytes, bytes) + 64>(&j);
+    Prefetch<offsetof(FieldBytes, bytes) + 256>(&j.settingsFields);
   }
   if (i + 2 * kAhead < list.size()) {
     const JointState& j = *list[i + 2 * kAhead];
@@ -1141,10 +1168,12 @@ void WorldState::ReportContacts() {
   size_t pointCount = 0;
   for (int i = 0; i < manifolds; ++i)
     pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
-  Headroom(foundPoints, pointCount);
-  // Every pair has a point, so the point count bounds the touching pairs.
-  Headroom(touching, pointCount);
-  Headroom(touchingNext, pointCount);
+  // Every pair has a point, so the point count bounds the touching pairs; the world's own bound
+  // on manifolds, four points each, keeps a crowd closing in from growing them mid-play.
+  const size_t pointBound = std::max(pointCount, ContactPointBound(world->getNumCollisionObjects(), manifolds));
+  Headroom(foundPoints, pointBound);
+  Headroom(touching, pointBound);
+  Headroom(touchingNext, pointBound);
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -1183,9 +1212,10 @@ void WorldState::ReportContacts() {
     touchingNext.emplace_back(key, trigger);
     if (wasTouching) continue;
     if (eventCount == events.size()) {
-      // Slots are for the pairs that begin in a step, a few of all the touching ones: they grow to the
-      // most seen, by doubling, each with room for a manifold's four points.
-      events.resize(std::max<size_t>(64, 2 * events.size()));
+      // Slots are for the pairs that begin in a step, a few of all the touching ones: one for every
+      // fourth object at first, then they double, each with room for a manifold's four points.
+      events.resize(std::max<size_t>(std::max<size_t>(64, static_cast<size_t>(world->getNumCollisionObjects()) / 4),
+                                     2 * events.size()));
       for (size_t i = eventCount; i < events.size(); ++i) {
         events[i].forA.contacts.reserve(4);
         events[i].forB.contacts.reserve(4);
@@ -1287,9 +1317,9 @@ void WorldState::BreakJoints() {
 // ---- BodyState -------------------------------------------------------------------------------
 
 namespace {
-bool Within(const btVector3& v, float bound) {
-  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && v.length2() <= bound * bound;
-}
+// A NaN or an infinity in any component makes the squared length NaN or infinite, which the
+// comparison refuses: no separate test for finite values is needed.
+bool Within(const btVector3& v, float bound) { return v.length2() <= bound * bound; }
 }  // namespace
 
 Vector3 BodyState::ObjectPosition() const {
@@ -1375,11 +1405,16 @@ void BodyState::PushMaterial() {
   }
   // Bullet scales velocity by (1 - d)^dt; pick d so that a step scales it by 1 / (1 + drag * dt).
   float dt = world->stepSeconds;
-  auto damping = [dt](float drag) {
-    drag = std::isfinite(drag) ? std::max(drag, 0.0f) : 0.0f;
-    return static_cast<btScalar>(1.0 - std::pow(1.0 + drag * dt, -1.0 / dt));
-  };
-  rb->setDamping(damping(b.drag_), damping(b.angularDrag_));
+  if (b.drag_ != dampedDrag || b.angularDrag_ != dampedAngularDrag || dt != dampedStep) {
+    auto damping = [dt](float drag) {
+      drag = std::isfinite(drag) ? std::max(drag, 0.0f) : 0.0f;
+      return static_cast<btScalar>(1.0 - std::pow(1.0 + drag * dt, -1.0 / dt));
+    };
+    linearDamping = damping(b.drag_);
+    angularDamping = damping(b.angularDrag_);
+    dampedDrag = b.drag_, dampedAngularDrag = b.angularDrag_, dampedStep = dt;
+  }
+  rb->setDamping(linearDamping, angularDamping);
   int k = b.constraints_;
   rb->setLinearFactor(btVector3(k & RigidbodyConstraints::FreezePositionX ? 0 : 1,
                                 k & RigidbodyConstraints::FreezePositionY ? 0 : 1,

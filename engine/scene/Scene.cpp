@@ -82,14 +82,42 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-// isActiveAndEnabled, inline: the phases ask it of every component several times a frame.
 // A phase loop reads a component's flags, then its object's: both are asked for a few entries ahead.
-void Scene::AheadOfComponents(size_t i, size_t count, uint8_t phase) const {
+void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) const {
   constexpr size_t kAhead = 4;
-  if (i + 2 * kAhead < count && !(idle_[i + 2 * kAhead] & phase))
-    if (const Component* c = components_[i + 2 * kAhead]) Prefetch<sizeof(Component)>(c);
-  if (i + kAhead < count && !(idle_[i + kAhead] & phase))
-    if (const Component* c = components_[i + kAhead]) PrefetchLine(&c->object_->activeInHierarchy_);
+  if (k + 2 * kAhead < count)
+    if (const Component* c = components_[entries[k + 2 * kAhead]]) Prefetch<sizeof(Component)>(c);
+  if (k + kAhead < count)
+    if (const Component* c = components_[entries[k + kAhead]]) PrefetchLine(&c->object_->activeInHierarchy_);
+}
+
+size_t Scene::PhaseOf(uint8_t idleBit) { return idleBit == Component::kIdleUpdate ? 0 : idleBit == Component::kIdlePhysicsUpdate ? 1 : 2; }
+
+void Scene::RunPhase(uint8_t idleBit, void (Component::*callback)()) {
+  std::vector<uint32_t>& entries = phaseEntries_[PhaseOf(idleBit)];
+  // Components created by a callback run from the next frame on.
+  const size_t count = entries.size();
+  bool turnedIdle = false;
+  for (size_t k = 0; k < count; ++k) {
+    AheadOfComponents(entries, k, count);
+    const uint32_t i = entries[k];
+    if (idle_[i] & idleBit) continue;
+    Component* c = components_[i];
+    if (!c || !Runs(*c)) continue;
+    RunLogged([&] { (c->*callback)(); });
+    if (Component* still = components_[i]) {  // null if it destroyed itself
+      idle_[i] = still->idlePhases_;
+      turnedIdle |= (idle_[i] & idleBit) != 0;
+    }
+  }
+  if (turnedIdle) std::erase_if(entries, [&](uint32_t i) { return (idle_[i] & idleBit) != 0; });
+}
+
+void Scene::RebuildPhaseEntries() {
+  for (auto& entries : phaseEntries_) entries.clear();
+  for (uint32_t i = 0; i < idle_.size(); ++i)
+    for (uint8_t bit : {Component::kIdleUpdate, Component::kIdlePhysicsUpdate, Component::kIdleLateUpdate})
+      if (!(idle_[i] & bit)) phaseEntries_[PhaseOf(bit)].push_back(i);
 }
 
 bool Scene::Runs(const Component& c) {
@@ -98,8 +126,11 @@ bool Scene::Runs(const Component& c) {
 
 void Scene::Register(Component& component) {
   component.serial_ = nextComponentSerial_++;
+  const auto index = static_cast<uint32_t>(components_.size());
   components_.push_back(&component);
   idle_.push_back(component.idlePhases_);
+  for (uint8_t bit : {Component::kIdleUpdate, Component::kIdlePhysicsUpdate, Component::kIdleLateUpdate})
+    if (!(component.idlePhases_ & bit)) phaseEntries_[PhaseOf(bit)].push_back(index);
   if (!running_ || !component.object().activeInHierarchy()) return;
   if (batchDepth_ > 0)
     pendingWakes_.emplace_back(&component);
@@ -198,29 +229,13 @@ void Scene::RunPendingStarts() {
 }
 
 void Scene::FixedStep() {
-  size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    AheadOfComponents(i, count, Component::kIdlePhysicsUpdate);
-    if (idle_[i] & Component::kIdlePhysicsUpdate) continue;
-    Component* c = components_[i];
-    if (!c || !Runs(*c)) continue;
-    RunLogged([&] { c->PhysicsUpdate(); });
-    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
-  }
+  RunPhase(Component::kIdlePhysicsUpdate, &Component::PhysicsUpdate);
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->FixedStep(time_->fixedDeltaTime); });
 }
 
 void Scene::Update() {
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->BeforeUpdate(); });
-  size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    AheadOfComponents(i, count, Component::kIdleUpdate);
-    if (idle_[i] & Component::kIdleUpdate) continue;
-    Component* c = components_[i];
-    if (!c || !Runs(*c)) continue;
-    RunLogged([&] { c->Update(); });
-    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
-  }
+  RunPhase(Component::kIdleUpdate, &Component::Update);
 }
 
 void Scene::ResumeRoutines() {
@@ -228,17 +243,7 @@ void Scene::ResumeRoutines() {
   for (size_t i = 0; i < systems_.size(); ++i) RunLogged([&] { systems_[i]->AfterRoutines(); });
 }
 
-void Scene::LateUpdate() {
-  size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    AheadOfComponents(i, count, Component::kIdleLateUpdate);
-    if (idle_[i] & Component::kIdleLateUpdate) continue;
-    Component* c = components_[i];
-    if (!c || !Runs(*c)) continue;
-    RunLogged([&] { c->LateUpdate(); });
-    if (Component* still = components_[i]) idle_[i] = still->idlePhases_;  // null if it destroyed itself
-  }
-}
+void Scene::LateUpdate() { RunPhase(Component::kIdleLateUpdate, &Component::LateUpdate); }
 
 void Scene::NotifyPause(bool paused) {
   size_t count = components_.size();
@@ -297,7 +302,7 @@ void Scene::DestroyComponentNow(Component& component) {
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
   routines_.StopOwnedBy(&component);
   auto it = std::find(components_.begin(), components_.end(), &component);
-  if (it != components_.end()) *it = nullptr;
+  if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
   auto& owned = component.object_->components_;
   auto mine = std::find_if(owned.begin(), owned.end(), [&](auto& c) { return c.get() == &component; });
   if (mine != owned.end()) {
@@ -322,7 +327,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     if (c->woken_) RunLogged([&] { c->OnDestroyed(); });
     routines_.StopOwnedBy(c.get());
     auto it = std::find(components_.begin(), components_.end(), c.get());
-    if (it != components_.end()) *it = nullptr;
+    if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
   }
   Transform& t = object.transform();
   if (t.parent_) {
@@ -350,6 +355,8 @@ void Scene::FlushDestroyed() {
   destroyedObjects_.clear();
   for (auto& ref : objects)
     if (SceneObject* o = ref.get()) DestroyObjectNow(*o);
+  if (!componentsLeft_) return;
+  componentsLeft_ = false;
   size_t kept = 0;
   for (size_t i = 0; i < components_.size(); ++i) {
     if (!components_[i]) continue;
@@ -358,6 +365,7 @@ void Scene::FlushDestroyed() {
   }
   components_.resize(kept);
   idle_.resize(kept);
+  RebuildPhaseEntries();
 }
 
 namespace {

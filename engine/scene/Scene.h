@@ -130,7 +130,11 @@ class Scene {
 
   void Register(Component& component);
   static bool Runs(const Component& component);
-  void AheadOfComponents(size_t i, size_t count, uint8_t phase) const;
+  void AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) const;
+  static size_t PhaseOf(uint8_t idleBit);
+  /// Calls `callback` of every entry that may run the phase, in creation order.
+  void RunPhase(uint8_t idleBit, void (Component::*callback)());
+  void RebuildPhaseEntries();
   void OnActivated(SceneObject& object);
   void OnDeactivated(SceneObject& object);
   void ActivateComponent(Component& component);
@@ -161,6 +165,10 @@ class Scene {
   // The phases each entry's type leaves alone, as learned when they ran: the loops skip those
   // entries without reading the component, which for a crowd is seldom in the cache.
   std::vector<uint8_t> idle_;
+  // Per phase (Update, PhysicsUpdate, LateUpdate), the entries of components_ not yet found idle for
+  // it, in order: a loop visits these alone. Entries found idle are dropped after the loop, and the
+  // lists are rebuilt when components_ is compacted.
+  std::vector<uint32_t> phaseEntries_[3];
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<SceneObject>> destroyedObjects_;
@@ -170,6 +178,7 @@ class Scene {
   mutable std::vector<Registry> registries_;
   uint64_t nextComponentSerial_ = 0;
   int batchDepth_ = 0;
+  bool componentsLeft_ = false;  // a destroyed component left a null entry in components_
   bool destroyingAll_ = false;
 };
 

@@ -11,7 +11,7 @@ namespace engine {
 
 NG_REGISTER(Transform)
 
-bool Transform::Refuses(bool finite, const char* what) {
+inline bool Transform::Refuses(bool finite, const char* what) {
   if (finite) return false;
   if (!warnedNonFinite_)
     Log::Warning("[Transform] {0}: ignored {1} that is not finite", object().HierarchyPath(), what);
@@ -76,9 +76,18 @@ void Transform::SetRotation(Quaternion q) {
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
+// SetPosition then SetRotation, with the parent's pose looked up once and one walk over the children.
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  SetPosition(p);
-  SetRotation(q);
+  bool changed = false;
+  if (!Refuses(IsFinite(p), "a position")) {
+    Vector3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+    if (!Refuses(IsFinite(local), "a position")) localPosition_ = local, changed = true;
+  }
+  if (!Refuses(IsFinite(q), "a rotation")) {
+    Quaternion local = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+    if (!Refuses(IsFinite(local), "a rotation")) localRotation_ = local, changed = true;
+  }
+  if (changed) InvalidateWorld();
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {

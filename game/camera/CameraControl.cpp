@@ -4,6 +4,8 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/SceneObject.h"
 
+#include <cmath>
+
 namespace NewGame {
 
 NG_REGISTER(CameraControl)
@@ -37,7 +39,11 @@ void CameraControl::UpdateCameraController() {
 void CameraControl::Update() {
   if (!cameraController) return;
   UpdateCameraController();
-  cameraController->ManualUpdate(time().deltaTime);
+  // The controller moves stiffness * dt of the way each frame, which overshoots once that passes 1
+  // (slow frames) and soon spins the view round; the same ease as a decay never passes its goal.
+  const float k = cameraController->Stiffness;
+  const float dt = time().deltaTime;
+  cameraController->ManualUpdate(k > 0 ? (1 - std::exp(-k * dt)) / k : dt);
 }
 
 void CameraControl::Shake() { ShakeCamera(kShakeSeconds, kShakeStrength, kShakeVibrato); }

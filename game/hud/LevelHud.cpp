@@ -9,11 +9,17 @@
 #include "game/ui/UIControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace NewGame {
 
 NG_REGISTER(LevelHud)
+NG_REGISTER(HealthBarPlacer)
+
+void HealthBarPlacer::LateUpdate() {
+  if (LevelHud* owner = hud.get()) owner->PlaceHealthBar();
+}
 
 void LevelHud::Start() {
   if (coins) {
@@ -40,10 +46,13 @@ void LevelHud::LateUpdate() {
     auto end = fmt::format_to_n(line, sizeof line, "{} {} LEFT", alive, alive == 1 ? "ENEMY" : "ENEMIES").out;
     enemiesText->SetText(std::string_view(line, static_cast<size_t>(end - line)));
   }
-  ShowHealth();
-
   UIControl* ui = gameManager->UIControl();
-  if (!paid && ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf()) PayReward();
+  const bool complete = ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf();
+  healthWanted = !complete;
+  // Placed here only until the placer made after this level's camera rig takes over.
+  if (!placer || placerIsNew) ShowHealth(healthWanted);
+  placerIsNew = false;
+  if (!paid && complete) PayReward();
 }
 
 void LevelHud::WatchLevel(Level& level) {
@@ -53,12 +62,19 @@ void LevelHud::WatchLevel(Level& level) {
   maxHealth = player ? std::max(1, static_cast<int>(player->Health())) : 1;
   reward = 0;
   paid = false;
+  if (placer) scene().Destroy(placer->object());
+  placer = scene().CreateObject("HealthBarPlacer").AddComponent<HealthBarPlacer>();
+  placer->hud = this;
+  placerIsNew = true;  // its first late update is next frame's
 }
 
 engine::Vector3 LevelHud::RiderPosition() const {
   const Player* rider = player.get();
   if (!rider) return engine::Vector3::zero();
-  // The anchor travels with horse and rider; the player's own object stays where the level put it.
+  // The rider's own body, where the player sees it: the anchor is the goal the horse is pulled
+  // towards, which runs a body's length ahead at a gallop; the player's object stays where the level put it.
+  for (const auto& body : rider->TargetRigidbodies())
+    if (const engine::RigidBody* b = body.get()) return b->transform().position();
   if (const PositionAnchor* anchor = rider->PositionAnchor()) return anchor->transform().position();
   return rider->transform().position();
 }
@@ -71,14 +87,17 @@ int LevelHud::AliveEnemies() const {
   return alive;
 }
 
-void LevelHud::ShowHealth() {
+void LevelHud::ShowHealth(bool wanted) {
   if (!healthBar) return;
   Player* rider = player.get();
   engine::Camera* camera = engine::Camera::main(scene());
-  bool visible = rider && !rider->IsDead() && camera;
+  bool visible = wanted && rider && !rider->IsDead() && camera;
   if (visible) {
-    const engine::Vector3 over = RiderPosition() + engine::Vector3{0, healthBarHeight, 0};
-    const engine::Vector3 screen = camera->WorldToScreenPoint(over);
+    engine::Vector3 screen = camera->WorldToScreenPoint(RiderPosition());
+    // Raised on the screen as if the rider were seen face on: looking down, a height in the world
+    // shrinks on the screen and the bar would sit on the helmet.
+    const float tanV = std::tan(camera->fieldOfView() * 0.5f * engine::Deg2Rad);
+    if (screen.z > 0) screen.y += healthBarHeight * static_cast<float>(camera->pixelHeight()) / (2 * screen.z * tanV);
     // Shown only with the rider on screen; held below the top bar.
     const engine::Screen& size = engine().screen();
     visible = screen.z > 0 && screen.x >= 0 && screen.x <= size.width && screen.y >= 0 && screen.y <= size.height;

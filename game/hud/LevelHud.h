@@ -11,8 +11,25 @@
 
 namespace NewGame {
 
+class LevelHud;
+
+/// Made by the HUD after each level (and so after the level's camera rig): its late update runs
+/// once the rig has moved the camera, so the health bar is placed with the camera where it is drawn.
+class HealthBarPlacer : public engine::Component {
+  NG_OBJECT(HealthBarPlacer, engine::Component)
+  template <class V>
+  void Fields(V& v) {
+    Base::Fields(v);
+  }
+
+  engine::Ref<LevelHud> hud;
+
+ protected:
+  void LateUpdate() override;
+};
+
 /// What a player reads during a level: its number, the enemies left, the rider's health bar over
-/// the rider, and the coin counter; when the level-complete overlay shows, it pays the level's
+/// the rider (until the level is complete), and the coin counter; when the level-complete overlay shows, it pays the level's
 /// coins (more for more enemies), counts them up into the counter and sets off the confetti.
 class LevelHud : public engine::Component {
   NG_OBJECT(LevelHud, engine::Component)
@@ -31,6 +48,8 @@ class LevelHud : public engine::Component {
 
   /// Coins paid for the level in play (0 until it is completed).
   int lastReward() const { return reward; }
+  /// Places the health bar over the rider for this frame's camera.
+  void PlaceHealthBar() { ShowHealth(healthWanted); }
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<NewGame::GameManager> gameManager;
@@ -42,8 +61,9 @@ class LevelHud : public engine::Component {
   engine::Ref<NewGame::ResourceDisplay> coins;
   /// "+N" on the level-complete overlay.
   engine::Ref<engine::Text> rewardText;
-  /// World units above the rider's root where the bar sits.
-  float healthBarHeight = 3.0f;
+  /// How far above the middle of the rider's body the bar sits, in world units as seen face on
+  /// (clear of the helmet).
+  float healthBarHeight = 1.1f;
 
  protected:
   void Start() override;
@@ -51,13 +71,17 @@ class LevelHud : public engine::Component {
 
  private:
   void WatchLevel(Level& level);
-  void ShowHealth();
+  /// Places the bar over the rider; `wanted` false hides it (the level-complete overlay has the screen).
+  void ShowHealth(bool wanted);
   void PayReward();
   int AliveEnemies() const;
   engine::Vector3 RiderPosition() const;
 
   // RUN TIME PROPERTIES FOLLOW
   engine::Ref<Level> watchedLevel;
+  engine::Ref<HealthBarPlacer> placer;
+  bool placerIsNew = false;
+  bool healthWanted = true;
   engine::Ref<Player> player;
   engine::Ref<EnemyManager> enemyManager;
   int maxHealth = 1;

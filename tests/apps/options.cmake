@@ -20,7 +20,8 @@ set(bad_numbers
   "--width|1e3|--width: 1e3 is not allowed: give a whole number from 64 to 16384"
   "--height|99999999999|--height: 99999999999 is not allowed"
   "--samples|0|--samples: 0 is not allowed: give a whole number from 1 to 16"
-  "--samples|17|--samples: 17 is not allowed")
+  "--samples|17|--samples: 17 is not allowed"
+  "--draw-from|-2|--draw-from: -2 is not allowed: give a number of seconds above 0")
 foreach(case ${bad_numbers})
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 option)

@@ -19,7 +19,14 @@ add_test(NAME program.recorded_window_run_takes_the_size_asked_for
     -DSHOT=${CMAKE_CURRENT_BINARY_DIR}/window-record-shot.png
     "-DARGS=--width;300;--height;700;--record;${CMAKE_CURRENT_BINARY_DIR}/window-record.rec"
     -DEXPECT_WIDTH=300 -DEXPECT_HEIGHT=700 -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/ScreenshotCheck.cmake)
+add_test(NAME program.replay_drawing_only_its_last_frames_shows_the_same_picture
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window-draw-from
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/DrawFromCheck.cmake)
+add_test(NAME program.draw_from_needs_a_replay_with_a_screenshot
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:newgame> "-DARGS=--headless;--seconds;1;--draw-from;0.5"
+    -DEXPECT_CODE=2 "-DEXPECT_REGEX=--draw-from requires --replay" -P ${CMAKE_CURRENT_SOURCE_DIR}/apps/scripts/RunAndCheck.cmake)
 set_tests_properties(program.window_run_writes_a_screenshot program.screenshot_needs_a_window
+  program.replay_drawing_only_its_last_frames_shows_the_same_picture program.draw_from_needs_a_replay_with_a_screenshot
   program.window_takes_the_size_asked_for_in_pixels program.window_draws_without_smoothing_when_asked
   program.recorded_window_run_takes_the_size_asked_for
   PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")

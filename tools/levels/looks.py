@@ -157,7 +157,7 @@ def _dress_camera(node, player_body):
         return
     rig.update({"focus": player_body, "focusScreenHeight": 0.3, "focusSlack": [0.16, 0.08], "focusSize": 3.0,
                 "minimumFocusShare": 0.13,
-                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25})
+                "margin": 0.1, "minimumDistance": 10.0, "smoothTime": 0.25, "zoomInTime": 0.8})
 
 
 def dress_level(data):

@@ -126,7 +126,7 @@ def canvas():
     root.add("LevelHud", gameManager="GameManager#GameManager", levelText="Canvas/LevelText#Text",
              enemiesText="Canvas/EnemiesText#Text", healthBar="Canvas/HealthBar#RectTransform",
              healthFill="Canvas/HealthBar/Fill#Image", coins="Canvas/Coins#ResourceDisplay",
-             rewardText="Canvas/LevelComplete/Reward#Text", healthBarHeight=3.0)
+             rewardText="Canvas/LevelComplete/Reward#Text", healthBarHeight=1.1)
     root.add("TutorialHint", gameManager="GameManager#GameManager", hand="Canvas/Hand#TutorialHand",
              hint="Canvas/Hint")
 

@@ -27,52 +27,73 @@ class InputWatcher : public engine::Component {
 
 std::vector<std::string> RunFrames(std::unique_ptr<engine::Clock> clock, const std::function<void(engine::Engine&)>& poll,
                              const std::function<void(engine::Engine&)>& afterInput, int frames,
-                             const std::filesystem::path& dataDir) {
+                             const std::filesystem::path& dataDir, bool restartClock = false) {
   engine::EngineConfig config;
   config.dataDir = dataDir;
   engine::Engine e(config, std::move(clock));
   auto& watcher = static_cast<InputWatcher&>(e.scene().CreateObject("w").AddComponent(std::make_unique<InputWatcher>()));
+  if (restartClock) e.RestartFrameClock();
   e.onPoll = poll;
   e.onInput = afterInput;
   for (int i = 0; i < frames; ++i) e.Frame();
   return watcher.seen;
 }
 
-TEST(Replay, ARecordedRunPlaysBackWithTheSameInputAtTheSameFramesAndTimes) {
-  TempDir dir;
-  auto file = dir.path() / "run.jsonl";
-  engine::RecordingHeader header;
-  header.seed = 9;
-  engine::InputRecorder recorder(file, header);
-  int frame = 0;
-  auto feed = [&](engine::Engine& e) {
-    ++frame;
-    if (frame == 3) e.input().PressKey(engine::Key::Space);
-    if (frame == 5) e.input().ReleaseKey(engine::Key::Space);
-    if (frame == 4) e.input().PushPointer({0, engine::PointerEvent::Phase::Down, {100, 200}});
-    if (frame == 6) e.input().PushPointer({0, engine::PointerEvent::Phase::Up, {110.5f, 190}});
-  };
-  // Uneven frame lengths, as a window gives them.
-  struct Uneven : engine::Clock {
-    double now = 0;
-    int n = 0;
-    double Now() override { return now; }
-    void BeginFrame(int) override { now += (++n % 2) ? 0.013 : 0.021; }
-  };
-  auto recorded = RunFrames(std::make_unique<Uneven>(), feed, [&](engine::Engine& e) { recorder.Capture(e); }, 8,
-                      dir.path());
-  recorder.Finish();
-  ASSERT_EQ(recorded.size(), 4u);
+// Uneven frame lengths, as a window gives them.
+struct Uneven : engine::Clock {
+  double now = 0;
+  int n = 0;
+  double Now() override { return now; }
+  void BeginFrame(int) override { now += (++n % 2) ? 0.013 : 0.021; }
+};
 
-  auto replay = engine::InputReplay::Load(file);
-  ASSERT_NE(replay, nullptr);
-  EXPECT_EQ(replay->header().seed, 9u);
-  ASSERT_EQ(replay->frameCount(), 8u);
-  auto clock = std::make_unique<engine::ReplayClock>(replay);
-  auto* replayClock = clock.get();
-  auto replayed = RunFrames(std::move(clock), [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); },
-                      nullptr, 8, dir.path());
-  EXPECT_EQ(replayed, recorded);
+/// Real time: it also moves while a frame runs, between any two readings, and while loading.
+struct Running : Uneven {
+  double Now() override { return now += 0.0007; }
+};
+
+TEST(Replay, ARecordedRunPlaysBackWithTheSameInputAtTheSameFramesAndTimes) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<engine::Clock>()> clock;
+    bool restartAfterLoading;
+  };
+  const Case cases[] = {
+      {"uneven frames", [] { return std::make_unique<Uneven>(); }, false},
+      {"a clock that runs during the frame", [] { return std::make_unique<Running>(); }, false},
+      {"restarted after loading", [] { return std::make_unique<Running>(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto file = dir.path() / "run.jsonl";
+    engine::RecordingHeader header;
+    header.seed = 9;
+    engine::InputRecorder recorder(file, header);
+    int frame = 0;
+    auto feed = [&](engine::Engine& e) {
+      ++frame;
+      if (frame == 3) e.input().PressKey(engine::Key::Space);
+      if (frame == 5) e.input().ReleaseKey(engine::Key::Space);
+      if (frame == 4) e.input().PushPointer({0, engine::PointerEvent::Phase::Down, {100, 200}});
+      if (frame == 6) e.input().PushPointer({0, engine::PointerEvent::Phase::Up, {110.5f, 190}});
+    };
+    auto recorded = RunFrames(c.clock(), feed, [&](engine::Engine& e) { recorder.Capture(e); }, 8, dir.path(),
+                              c.restartAfterLoading);
+    recorder.Finish();
+    ASSERT_EQ(recorded.size(), 4u);
+
+    auto replay = engine::InputReplay::Load(file);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->header().seed, 9u);
+    ASSERT_EQ(replay->frameCount(), 8u);
+    auto clock = std::make_unique<engine::ReplayClock>(replay);
+    auto* replayClock = clock.get();
+    // The game restarts the clock after loading in every run, a replay's included.
+    auto replayed = RunFrames(std::move(clock), [&](engine::Engine& e) { replay->Feed(e, replayClock->framesRead() - 1); },
+                              nullptr, 8, dir.path(), c.restartAfterLoading);
+    EXPECT_EQ(replayed, recorded);
+  }
 }
 
 TEST(Replay, APauseInTheRecordedRunHoldsTheReplaysGameTimeOnTheSameFrames) {

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 using testing_support::QuietLog;
 using testing_support::TempDir;
@@ -53,6 +56,35 @@ TEST(Audio, AWavResourceLoadsWithItsLengthInSeconds) {
   ASSERT_NE(clip, nullptr);
   EXPECT_NEAR(clip->length(), 0.5f, 0.002f);
   EXPECT_EQ(clip->path(), "Sounds/Hit");
+}
+
+TEST(Audio, AClipsLengthIsKnownBeforeItIsConvertedAndTheConversionKeepsIt) {
+  // The length comes from the file, so a run that never hears a sound (headless) times it the same;
+  // rates that do not divide the output rate evenly must not change it either.
+  struct Case {
+    int rate;
+    double seconds;
+  };
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "Sounds");
+  for (const Case& c : {Case{22050, 0.5}, Case{44100, 0.25}, Case{8000, 0.3}, Case{11025, 0.01}}) {
+    SCOPED_TRACE(c.rate);
+    const auto file = root.path() / "Sounds" / (std::to_string(c.rate) + ".wav");
+    engine::WriteFileAtomic(file, MonoWav(c.rate, c.seconds, 8000));
+    auto clip = engine::AudioClip::LoadWav(file, "Sounds/tone");
+    ASSERT_NE(clip, nullptr);
+    const size_t frames = clip->frames();
+    EXPECT_NEAR(clip->length(), c.seconds, 1.0 / c.rate);
+    auto samples = clip->samples();
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples->size(), frames * engine::AudioClip::Channels);
+    EXPECT_EQ(clip->frames(), frames);
+    // Mid-clip both channels carry the file's level.
+    const size_t middle = frames / 2 * engine::AudioClip::Channels;
+    EXPECT_NEAR((*samples)[middle], 8000.0f / 32768, 0.01f);
+    EXPECT_NEAR((*samples)[middle + 1], 8000.0f / 32768, 0.01f);
+    EXPECT_EQ(clip->samples(), samples) << "converted once";
+  }
 }
 
 TEST(Audio, ADamagedWavGivesNoClipAndAWarningNamingTheFile) {
@@ -105,6 +137,61 @@ TEST(Audio, TheMixerAddsVoicesAndStopsAtTheEndOfAClip) {
   EXPECT_FLOAT_EQ(out[0], 0.5f);   // 0.25 + 0.5 * 0.5: below the ceiling the limiter does nothing
   EXPECT_FLOAT_EQ(out[4], 0.25f);  // the shorter voice has ended
   EXPECT_FLOAT_EQ(out[8], 0.0f);   // both ended
+}
+
+TEST(Audio, AVoiceStartedBeforeTheDeviceOpensIsMadeOnlyOnceItOpens) {
+  // Sounds started with the first level must not be converted before the first frame is shown.
+  auto output = engine::AudioOutput::Create();
+  std::atomic<int> made = 0, stoppedMade = 0;
+  output->Start(
+      [&] {
+        ++made;
+        return std::make_shared<const std::vector<float>>(8, 0.25f);
+      },
+      1.0f, true);
+  const uint64_t stopped = output->Start(
+      [&] {
+        ++stoppedMade;
+        return std::make_shared<const std::vector<float>>(8, 0.25f);
+      },
+      1.0f, true);
+  output->Stop(stopped);
+  EXPECT_EQ(made, 0);
+  ASSERT_TRUE(output->OpenDevice()) << "the tests run on SDL's dummy sound driver";
+  for (int i = 0; i < 2000 && made == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(made, 1);
+  // Once open, a voice is made when it starts.
+  int later = 0;
+  output->Start(
+      [&] {
+        ++later;
+        return std::make_shared<const std::vector<float>>(8, 0.25f);
+      },
+      1.0f, false);
+  EXPECT_EQ(later, 1);
+  output.reset();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(stoppedMade, 0) << "a voice stopped before it was heard is never made";
+}
+
+TEST(Audio, ADeviceOpenedInTheBackgroundWhilePausedStaysSilentUntilTheGameResumes) {
+  // The game may lose the focus while the device is still opening; it must not start playing then.
+  auto output = engine::AudioOutput::Create();
+  output->Start(std::make_shared<const std::vector<float>>(8, 0.25f), 1.0f, false);
+  output->SetPaused(true);
+  output->OpenDeviceInBackground();
+  using Opening = engine::AudioOutput::Opening;
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  waitFor([&] { return output->opening() != Opening::Opening; });
+  ASSERT_EQ(output->opening(), Opening::Open) << "the tests run on SDL's dummy sound driver";
+  // The dummy device asks for a buffer every 23 ms while it runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(output->voices(), 1u) << "mixed while paused";
+  output->SetPaused(false);
+  waitFor([&] { return output->voices() == 0; });
+  EXPECT_EQ(output->voices(), 0u) << "still silent after resuming";
 }
 
 /// Stereo square wave of `frames` frames at full scale, `period` frames per cycle.

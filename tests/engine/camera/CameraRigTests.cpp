@@ -130,6 +130,49 @@ void FrameLikeTheLevels(engine::CameraRig& rig, engine::Transform& player) {
   rig.margin = 0.1f;
   rig.minimumDistance = 10;
   rig.smoothTime = 0.25f;
+  rig.zoomInTime = 0.8f;
+}
+
+// The focus's depth along the view, and its place on the screen.
+struct Framing {
+  float depth;
+  Vector3 screen;
+};
+Framing FramingOf(const engine::Camera& camera, const engine::Transform& focus) {
+  const Vector3 seen = engine::Quaternion::Inverse(camera.transform().rotation()) * (focus.position() - camera.transform().position());
+  return {seen.z, camera.WorldToScreenPoint(focus.position())};
+}
+
+// The fight moves away or ends (the last enemy falls): the view comes in to the rider over most of
+// a second instead of snapping in; a new enemy far off is taken in as quickly as before.
+TEST(CameraRig, ComesInCloserSlowlyAndBacksAwayQuickly) {
+  for (bool in : {true, false}) {
+    SCOPED_TRACE(in ? "coming in" : "backing away");
+    RigScene s;
+    s.camera->transform().SetRotation(engine::Quaternion::Euler(50, 0, 0));
+    auto& player = s.AddMember({0, 2, 0}, 2.5f);
+    auto& enemy = s.AddMember(in ? Vector3{-9, 1, 17} : Vector3{0, 1, 3}, 1.5f);
+    FrameLikeTheLevels(*s.rig, player);
+    s.t.StepSeconds(3);
+    const float from = FramingOf(*s.camera, player).depth;
+    enemy.SetPosition(in ? Vector3{0, 1, 3} : Vector3{-9, 1, 17});
+    Vector3 wanted;
+    s.t.StepFrames(1);
+    ASSERT_TRUE(s.rig->DesiredPosition(wanted));
+    const float to = (engine::Quaternion::Inverse(s.camera->transform().rotation()) * (player.position() - wanted)).z;
+    ASSERT_GT(std::abs(to - from), 3.0f) << "the case moves the camera";
+    s.t.StepSeconds(0.25);
+    const float share = (FramingOf(*s.camera, player).depth - from) / (to - from);
+    if (in)
+      EXPECT_LT(share, 0.3f) << "a quarter of a second in";
+    else
+      EXPECT_GT(share, 0.5f) << "a quarter of a second in";
+    s.t.StepSeconds(3);
+    const Framing settled = FramingOf(*s.camera, player);
+    EXPECT_NEAR(settled.depth, to, 0.02f * to);
+    EXPECT_NEAR(settled.screen.x / s.camera->pixelWidth(), 0.5f, 0.16f + 1e-3f);
+    EXPECT_NEAR(settled.screen.y / s.camera->pixelHeight(), 0.3f, 0.08f + 1e-3f);
+  }
 }
 
 TEST(CameraRig, HoldsTheRiderInTheLowerMiddleAndNeverSmallWhereverTheOthersAreAndHoweverFastItRides) {

@@ -95,6 +95,53 @@ TEST_F(PhysicsCollision, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) 
   }
 }
 
+// Two overlapping boxes with no gravity. A pair of bodies can touch only when one of them moves by
+// itself and both have a collider; a body that becomes dynamic, or gets its first collider, while
+// overlapping begins to touch.
+TEST(PhysicsBodyPairs, APairReportsOnlyWhenOneBodyMovesByItselfAndBothHaveColliders) {
+  enum class Later { Nothing, BecomesDynamic, GetsCollider };
+  struct Case {
+    const char* name;
+    bool aKinematic, bKinematic, bCollider;
+    Later later;
+    bool reportsFirst, reportsLater;
+  };
+  const Case cases[] = {
+      {"both dynamic", false, false, true, Later::Nothing, true, true},
+      {"dynamic and kinematic", false, true, true, Later::Nothing, true, true},
+      {"both kinematic", true, true, true, Later::Nothing, false, false},
+      {"one without a collider", false, false, false, Later::Nothing, false, false},
+      {"kinematic turned dynamic", true, true, true, Later::BecomesDynamic, false, true},
+      {"collider added later", false, false, false, Later::GetsCollider, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TestEngine engine{kStep};
+    Scene& s = engine.scene();
+    auto body = [&s](const char* name, Vector3 at, bool kinematic) -> RigidBody& {
+      SceneObject& o = s.CreateObject(name);
+      o.transform().SetPosition(at);
+      auto& b = o.AddComponent<RigidBody>();
+      b.SetUseGravity(false);
+      b.SetIsKinematic(kinematic);
+      return b;
+    };
+    RigidBody& a = body("A", {0, 0, 0}, c.aKinematic);
+    a.object().AddComponent<BoxCollider>().size = {1, 1, 1};
+    ContactLog& log = a.object().AddComponent<ContactLog>();
+    RigidBody& b = body("B", {0.5f, 0, 0}, c.bKinematic);
+    if (c.bCollider) b.object().AddComponent<BoxCollider>().size = {1, 1, 1};
+    engine.StepFrames(2);
+    EXPECT_EQ(!log.collisions.empty(), c.reportsFirst);
+    if (c.later == Later::BecomesDynamic) b.SetIsKinematic(false);
+    if (c.later == Later::GetsCollider) b.object().AddComponent<BoxCollider>().size = {1, 1, 1};
+    engine.StepFrames(2);
+    EXPECT_EQ(!log.collisions.empty(), c.reportsLater);
+    // A dynamic A is pushed out exactly when the pair is kept; a body without a collider pushes nothing.
+    if (!c.aKinematic) EXPECT_EQ(a.position().x < 0, c.reportsLater);
+  }
+}
+
 TEST_F(PhysicsCollision, AColliderOnAChildReportsToItsObjectAndToTheBodysObject) {
   Floor();
   RigidBody& body = Body("Rider", {0, 2, 0});

@@ -127,6 +127,34 @@ TEST_F(SceneTest, EveryOverriddenPhaseRunsEachFrameWhateverTheTypeLeftAlone) {
   EXPECT_GT(leaf.steps, stepsBefore);
 }
 
+TEST_F(SceneTest, AfterEarlierComponentsAreDestroyedTheRestRunOncePerFrameInCreationOrder) {
+  // Six objects, each with a recorder and a neighbour that only has LateUpdate; destroying the first
+  // two shifts the rest down the scene's list between frames.
+  std::vector<SceneObject*> objects;
+  LateOnly* lastLate = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& o = t.scene().CreateObject("o" + std::to_string(i));
+    lastLate = &o.AddComponent<LateOnly>();
+    Add(o, "r" + std::to_string(i));
+    objects.push_back(&o);
+  }
+  t.StepFrames(2);
+  t.scene().Destroy(*objects[0]);
+  t.scene().Destroy(*objects[1]);
+  t.StepFrames(1);
+  Add(t.scene().CreateObject("late comer"), "r6");
+  Calls().clear();
+  t.StepFrames(2);
+  std::vector<std::string> updates;
+  for (auto& c : Calls())
+    if (c.size() > 7 && c.compare(c.size() - 7, 7, ":Update") == 0) updates.push_back(c);
+  const std::vector<std::string> frame{"r2:Update", "r3:Update", "r4:Update", "r5:Update", "r6:Update"};
+  std::vector<std::string> twice = frame;
+  twice.insert(twice.end(), frame.begin(), frame.end());
+  EXPECT_EQ(updates, twice);
+  EXPECT_EQ(lastLate->late, 5);
+}
+
 TEST_F(SceneTest, CallbacksOfOnePhaseRunInCreationOrder) {
   SceneObject& first = t.scene().CreateObject("first");
   SceneObject& second = t.scene().CreateObject("second");

@@ -1,8 +1,14 @@
 #include "game/camera/CameraControl.h"
 
+#include "engine/input/Joystick.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using engine::Vector3;
 using NewGame::CameraControl;
@@ -140,3 +146,31 @@ TEST(CameraControl, DestroyingTheWholeRigMidShakeIsSafe) {
 }
 
 }  // namespace
+
+// The game's own rig, with the level's camera rig gliding the camera every frame: however slow the
+// frames, the shell's control must neither turn the camera (a tilt up shows the sky) nor leave it
+// anywhere but where the glide put it.
+TEST(CameraControl, AtAnyFrameRateTheCameraKeepsItsViewAndStaysWhereTheGlidePutsIt) {
+  for (double fps : {60.0, 20.0, 12.0, 8.0, 4.0}) {
+    testing_support::QuietLog log;
+    testing_support::TestEngine t(1.0 / fps);
+    ASSERT_TRUE(t.engine().LoadScene("Scenes/Main"));
+    t.StepFrames(1);
+    const engine::Camera& camera = engine::Deref(engine::Camera::main(t.scene()));
+    const Vector3 view = camera.transform().forward();
+    auto* stick = t.scene().FindFirst<engine::Joystick>();
+    ASSERT_NE(stick, nullptr);
+    stick->SetValues(0.4f, 1);
+    float worstTurn = 0, worstLeap = 0;
+    Vector3 before = camera.transform().position();
+    for (int frame = 0; frame < static_cast<int>(3 * fps); ++frame) {
+      t.StepFrames(1);
+      worstTurn = std::max(worstTurn, Vector3::Angle(camera.transform().forward(), view));
+      const Vector3 now = camera.transform().position();
+      worstLeap = std::max(worstLeap, (now - before).magnitude() * static_cast<float>(fps));
+      before = now;
+    }
+    EXPECT_LT(worstTurn, 0.5f) << fps << " frames a second: degrees the view turned";
+    EXPECT_LT(worstLeap, 40.0f) << fps << " frames a second: metres a second the camera leapt";
+  }
+}

@@ -6,7 +6,10 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "game/combat/EnemyManager.h"
+#include "game/combat/Player.h"
 #include "game/effects/SoundControl.h"
 #include "game/hud/LevelHud.h"
 #include "game/loop/CoinBank.h"
@@ -85,6 +88,7 @@ TEST_F(InterfaceScene, ACompletedLevelPaysItsCoinsWhichSurviveARestartAndLeaveTh
   CurrentLevel()->ForceComplete();
   t.StepSeconds(1.1);  // the level-complete delay
   ASSERT_TRUE(Find("Canvas/LevelComplete").activeSelf());
+  EXPECT_FALSE(Find("Canvas/HealthBar").activeSelf()) << "the overlay has the screen";
   EXPECT_EQ(NewGame::CoinBank::Total(t.engine().preferences()), reward);
   EXPECT_EQ(TextOf("Canvas/LevelComplete/Reward"), "+" + std::to_string(reward));
   t.StepSeconds(1.5);
@@ -290,3 +294,38 @@ INSTANTIATE_TEST_SUITE_P(Screens, InterfaceShapes,
                          [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The bar is placed from the rider's body, not from the goal the horse is pulled towards, which
+// runs ahead of it at a gallop and swings wide on a turn; it clears the helmet, seen from above;
+// and it is placed after the camera has moved in the frame.
+TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndTurns) {
+  auto* stick = t.scene().FindFirst<engine::Joystick>();
+  ASSERT_NE(stick, nullptr);
+  auto* player = CurrentLevel()->object().GetComponentInChildren<NewGame::Player>();
+  ASSERT_NE(player, nullptr);
+  const engine::RigidBody& body = engine::Deref(player->TargetRigidbodies().at(0).get());
+  const engine::Transform& head = engine::Deref(body.object().transform().Find("Head"));
+  engine::SceneObject& bar = Find("Canvas/HealthBar");
+  const engine::Screen& screen = t.engine().screen();
+  // stick x, stick y, seconds: a gallop straight on, then a hard turn each way
+  const float legs[][3] = {{0, 1, 1.5f}, {1, 0, 1.0f}, {-1, 0.3f, 1.0f}};
+  int shown = 0;
+  for (const auto& leg : legs) {
+    stick->SetValues(leg[0], leg[1]);
+    for (int frame = 0; frame < static_cast<int>(leg[2] * 60); ++frame) {
+      t.StepFrames(1);
+      if (!bar.activeSelf()) continue;
+      ++shown;
+      const engine::Camera& camera = engine::Deref(engine::Camera::main(t.scene()));
+      const engine::Vector3 helmet = camera.WorldToScreenPoint(head.position() + engine::Vector3{0, 0.25f, 0});
+      const engine::Vector3 at = bar.transform().position();
+      SCOPED_TRACE(testing::Message() << "stick " << leg[0] << ", " << leg[1] << ", frame " << frame);
+      EXPECT_NEAR(at.x, helmet.x, 0.05f * screen.width) << "beside the rider";
+      // Straight above the body as the camera is drawn, not where the camera was before it moved.
+      EXPECT_NEAR(at.x, camera.WorldToScreenPoint(body.transform().position()).x, 1.0f) << "lagging the camera";
+      EXPECT_GT(at.y, helmet.y) << "on the helmet";
+      EXPECT_LT(at.y - helmet.y, 0.08f * screen.height) << "floating off the rider";
+    }
+  }
+  EXPECT_GT(shown, 200) << "the bar shows while the rider lives";
+}
