@@ -41,6 +41,13 @@ inline long long tracesMissed = 0;
 inline std::atomic_flag busy = ATOMIC_FLAG_INIT;
 inline thread_local bool inside = false;
 
+/// A function of this program's that a library may call: the standard library's templates built into
+/// the program are exported, so a library's calls to them land here. Our own functions are not exported.
+inline bool StandardInProgram(const char* symbol) {
+  return symbol && (std::strncmp(symbol, "_ZNSt", 5) == 0 || std::strncmp(symbol, "_ZNKSt", 6) == 0 ||
+                    std::strncmp(symbol, "_ZSt", 4) == 0);
+}
+
 /// Libraries an allocation passes through on its way from whoever asked for it.
 inline bool PassesThrough(const char* file) {
   if (!file) return false;
@@ -62,7 +69,11 @@ inline bool PassesThrough(const char* file) {
   const char* who = nullptr;
   for (int i = 2; i < depth; ++i) {
     Dl_info info{};
-    if (!dladdr(frames[i], &info) || info.dli_fbase == self.dli_fbase) break;
+    if (!dladdr(frames[i], &info)) break;
+    if (info.dli_fbase == self.dli_fbase) {
+      if (StandardInProgram(info.dli_sname)) continue;
+      break;
+    }
     if (PassesThrough(info.dli_fname)) continue;
     who = info.dli_fname;
     break;

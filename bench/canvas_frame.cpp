@@ -2,12 +2,13 @@
 // the first level with the hand and its hint, the HUD while the bot plays, a finger held down and
 // circling as a player steers and swings, the level-complete overlay (coins counting up, confetti) and the
 // level-failed overlay. For each, per settled frame: the heap
-// allocations of the canvas drawing and of the whole frame, and the canvas drawing's cost with the GPU
-// work waited for.
+// allocations of the canvas drawing, of the world's drawing under it (ours and the GL driver's apart)
+// and of the whole frame, and the canvas drawing's cost with the GPU work waited for.
 //
 //   bench_canvas_frame                the benchmark; SDL's offscreen driver is used unless a display is set
 //   bench_canvas_frame --shots DIR    also writes each state's last measured frame to DIR/<state>.png
 //                                     (the simulation is deterministic, so two builds can be compared)
+//   bench_canvas_frame --trace        also prints the call stack of each allocation the measured drawing makes
 #include "engine/app/Engine.h"
 #include "engine/app/Input.h"
 #include "engine/scene/Scene.h"
@@ -44,6 +45,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 540, kHeight = 960;
+bool trace = false;
 
 fs::path ResourcesWithFirstLevel() {
   fs::path root = fs::temp_directory_path() / ("newgame-canvas-" + std::to_string(getpid()));
@@ -69,6 +71,7 @@ struct Case {
 struct Result {
   const char* name = "";
   double canvasAllocations = 0, frameAllocations = 0;
+  double worldAllocations = 0, worldLibraryAllocations = 0;  // the world's drawing: ours, and the driver's
   double canvasSeconds = 0, fastCanvasSeconds = 0;  // median, and the fastest tenth
   double canvasCpuSeconds = 0;  // median, this thread's CPU time: what the renderer itself costs, load or not
 };
@@ -111,14 +114,20 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
       std::vector<double> canvasTimes, canvasCpuTimes;
       canvasTimes.reserve(static_cast<size_t>(c.measuredFrames));
       canvasCpuTimes.reserve(static_cast<size_t>(c.measuredFrames));
-      long long canvasAllocations = 0;
+      long long canvasAllocations = 0, worldOwn = 0, worldLibrary = 0;
       bool measuring = false;
       const int w = window->width(), h = window->height();
       engine.onDraw = [&](engine::Engine& e) {
         // In the game's order: the world and its screen-space particles, then the interface.
+        const long long ownBefore = OwnAllocations(), libraryBefore = LibraryAllocations();
+        watchingAllocations = measuring;
+        tracingAllocations = measuring && trace;
         renderer->world().Draw(e, w, h);
         renderer->world().DrawOverlay(e, w, h);
         renderer->Finish();
+        watchingAllocations = tracingAllocations = false;
+        worldOwn += OwnAllocations() - ownBefore;
+        worldLibrary += LibraryAllocations() - libraryBefore;
         const long long before = allocations.load();
         const auto start = Clock::now();
         const double cpuStart = ThreadSeconds();
@@ -149,6 +158,13 @@ bool Run(const Case& c, const fs::path& shots, Result& result) {
         result.frameAllocations = static_cast<double>(allocations.load() - before) / c.measuredFrames;
         measuring = false;
         result.canvasAllocations = static_cast<double>(canvasAllocations) / c.measuredFrames;
+        result.worldAllocations = static_cast<double>(worldOwn) / c.measuredFrames;
+        result.worldLibraryAllocations = static_cast<double>(worldLibrary) / c.measuredFrames;
+        if (trace) {
+          std::printf("---- %s, the world's drawing:\n", c.name);
+          PrintAllocationTraces(stdout);
+        }
+        ResetWatchedAllocations();
         std::sort(canvasTimes.begin(), canvasTimes.end());
         result.canvasSeconds = canvasTimes[canvasTimes.size() / 2];
         result.fastCanvasSeconds = canvasTimes[canvasTimes.size() / 10];
@@ -204,8 +220,10 @@ BENCHMARK(CanvasFrame)->DenseRange(0, std::size(kCases) - 1)->Iterations(1)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--shots") == 0) shots = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--trace") == 0) trace = true;
+    if (i + 1 < argc && std::strcmp(argv[i], "--shots") == 0) shots = argv[i + 1];
+  }
   // Draws without a display unless one is given; the benchmark never needs sound.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -213,9 +231,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const Result& r : results)
-    std::printf("canvas %-8s at %dx%d: allocations per settled frame: %.2f canvas drawing, %.2f whole frame; "
-                "canvas drawing %.3f ms (median; %.3f ms the fastest tenth; %.3f ms of this thread's CPU)\n",
-                r.name, kWidth, kHeight, r.canvasAllocations, r.frameAllocations, r.canvasSeconds * 1e3,
+    std::printf("canvas %-8s at %dx%d: allocations per settled frame: %.2f canvas drawing, %.2f the world's drawing "
+                "(%.2f more inside the GL driver), %.2f whole frame; canvas drawing %.3f ms (median; %.3f ms the "
+                "fastest tenth; %.3f ms of this thread's CPU)\n",
+                r.name, kWidth, kHeight, r.canvasAllocations, r.worldAllocations, r.worldLibraryAllocations,
+                r.frameAllocations, r.canvasSeconds * 1e3,
                 r.fastCanvasSeconds * 1e3, r.canvasCpuSeconds * 1e3);
   return 0;
 }

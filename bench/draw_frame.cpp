@@ -109,7 +109,7 @@ struct Measured {
   // inside the libraries we call (the GL driver), named; and the drawing alone split into its parts.
   double drawAllocations = 0, drawLibraryAllocations = 0;
   std::string drawLibraries;
-  // The same for the first two frames drawn, in all (the driver builds its programs then).
+  // The same for the first three frames drawn, in all (the driver builds its code then).
   long long firstAllocations = 0, firstLibraryAllocations = 0;
   std::string firstLibraries;
   double worldAllocations = 0, canvasAllocations = 0, aloneLibraryAllocations = 0;
@@ -154,15 +154,15 @@ bool RunLevel(const std::string& level, int samples, Measured& m) {
       engine.onDraw = [&](engine::Engine& e) {
         const int w = window->width(), h = window->height();
         if (phase == Phase::Settling) {
-          // The first frames build the driver's programs for our state (and the second the
-          // multisampled target): the allocations they make show where the driver's would come from.
+          // The first three frames make the driver build its code for each pass's state (the second
+          // also makes the multisampled target): what they allocate shows the driver's at work.
           auto draw = [&] {
             renderer->Draw(e, w, h);
             window->Present();
           };
-          if (++settled > 2) return draw();
+          if (++settled > 3) return draw();
           watched(firstOwn, firstLibrary, draw, false);
-          if (settled == 2) {
+          if (settled == 3) {
             m.firstLibraries = LibraryAllocationSources();
             ResetWatchedAllocations();
           }
@@ -455,7 +455,7 @@ int main(int argc, char** argv) {
                 "whole frame\n",
                 m.drawAllocations, m.drawLibraryAllocations, m.drawLibraries.c_str(),
                 m.worldAllocations, m.canvasAllocations, m.aloneLibraryAllocations, m.frameAllocations);
-    std::printf("     allocations of the first two frames drawn and shown, in all: %lld ours, %lld inside the libraries "
+    std::printf("     allocations of the first three frames drawn and shown, in all: %lld ours, %lld inside the libraries "
                 "(%s)\n",
                 m.firstAllocations, m.firstLibraryAllocations, m.firstLibraries.c_str());
   }

@@ -434,8 +434,6 @@ struct WorldRenderer::State {
   // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
   // target (its memory and the rasteriser's code for it) is made for the second.
   bool drawnOnce = false;
-  // The driver builds its code for a pass's state at the pass's first draw. The overlay's first
-  // draw is the first confetti, at a level's end, so it is drawn once early with nothing in it.
   int framesDrawn = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
@@ -623,6 +621,28 @@ struct WorldRenderer::State {
                                  {(p1 - s1).x, (p1 - s1).y, (p1 - s1).z, c.r, c.g, c.b, a1}};
       ribbons.insert(ribbons.end(), std::begin(v), std::end(v));
     }
+  }
+
+  /// One instance of no size, which covers no pixel, unless the slot has one: drawing it makes the
+  /// driver build its code for the pass's state with the slot's program.
+  static void PushNothing(Bucket& bucket, int slot) {
+    if (bucket.counts[static_cast<size_t>(slot)] > 0) return;
+    bucket.instances.emplace_back();
+    Fill(bucket.instances.back(), Vector3::zero(), Quaternion::identity(), Vector3::zero(), {0, 0, 0, 0}, kUnlit, 0);
+    bucket.slots.push_back(static_cast<unsigned char>(slot));
+    ++bucket.counts[static_cast<size_t>(slot)];
+  }
+
+  /// The driver builds its code for a pass's state at the pass's first draw, which for some passes
+  /// comes late and in view of the player: the first dust, trail or confetti. So every pass and
+  /// program draws at least nothing once, early.
+  void PrimePasses() {
+    PushNothing(solid, 0);
+    PushNothing(ground, 0);
+    PushNothing(blended, 0);
+    PushNothing(blended, kDisc * kDetailLevels);
+    PushNothing(overlay, 0);
+    if (ribbons.empty()) ribbons.insert(ribbons.end(), 3, RibbonVertex{});
   }
 
   void Clear() {
@@ -825,6 +845,8 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     for (TrailRenderer* trail : system->trails())
       if (!trail->destroyPending()) s.CollectTrail(*trail, eyePosition);
     s.view.reset();
+    // On the third frame, after the two that set up the window's drawing.
+    if (s.framesDrawn == 3) s.PrimePasses();
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -858,9 +880,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
 
 void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   State& s = *state_;
-  // On the third frame, after the two that set up the window's drawing.
-  const bool early = s.framesDrawn == 3;
-  if (s.overlay.instances.empty() && !early) return;
+  if (s.overlay.instances.empty()) return;
   RenderSystem* system = engine.scene().FindSystem<RenderSystem>();
   Camera* camera = system ? system->mainCamera() : nullptr;
   if (!camera) return;
@@ -868,13 +888,6 @@ void WorldRenderer::DrawOverlay(Engine& engine, int width, int height) {
   const Transform& ct = camera->transform();
   const auto vp = ViewProjection(ct.position(), ct.rotation(), camera->fieldOfView(), aspect, camera->nearClipPlane,
                                  camera->farClipPlane);
-  if (s.overlay.instances.empty()) {
-    // One instance of no size, which covers no pixel.
-    s.overlay.instances.emplace_back();
-    Fill(s.overlay.instances.back(), ct.position(), Quaternion::identity(), Vector3::zero(), {0, 0, 0, 0}, kUnlit, 0);
-    s.overlay.slots.push_back(0);
-    ++s.overlay.counts[0];
-  }
   glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
