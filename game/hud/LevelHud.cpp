@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fmt/format.h>
 
 namespace NewGame {
@@ -18,7 +19,7 @@ NG_REGISTER(LevelHud)
 NG_REGISTER(HealthBarPlacer)
 
 void HealthBarPlacer::LateUpdate() {
-  if (LevelHud* owner = hud.get()) owner->PlaceHealthBar();
+  if (LevelHud* owner = hud.get()) owner->PlaceOnScreen();
 }
 
 void LevelHud::Start() {
@@ -49,8 +50,12 @@ void LevelHud::LateUpdate() {
   UIControl* ui = gameManager->UIControl();
   const bool complete = ui && ui->levelCompleteAnimation && ui->levelCompleteAnimation->object().activeSelf();
   healthWanted = !complete;
+  // The marker also gives way to the failed and paused overlays.
+  const bool overlay = complete || (ui && ui->levelFailedAnimation && ui->levelFailedAnimation->object().activeSelf()) ||
+                       (ui && ui->pausedLayer && ui->pausedLayer->activeSelf());
+  markerWanted = !overlay;
   // Placed here only until the placer made after this level's camera rig takes over.
-  if (!placer || placerIsNew) ShowHealth(healthWanted);
+  if (!placer || placerIsNew) PlaceOnScreen();
   placerIsNew = false;
   if (!paid && complete) PayReward();
 }
@@ -78,6 +83,17 @@ engine::Vector3 LevelHud::RiderPosition() const {
   if (const PositionAnchor* anchor = rider->PositionAnchor()) return anchor->transform().position();
   return rider->transform().position();
 }
+
+namespace {
+
+// Where a fighter is seen: its first body (ragdolls and mounts leave their own object behind).
+engine::Vector3 SeenPosition(const FighterBase& fighter) {
+  for (const auto& body : fighter.TargetRigidbodies())
+    if (const engine::RigidBody* b = body.get()) return b->transform().position();
+  return fighter.transform().position();
+}
+
+}  // namespace
 
 int LevelHud::AliveEnemies() const {
   if (!enemyManager) return 0;
@@ -110,6 +126,69 @@ void LevelHud::ShowHealth(bool wanted) {
   healthFill->SetColor(share > 0.5f    ? engine::Color{0.3f, 0.85f, 0.35f, 1}
                        : share > 0.25f ? engine::Color{0.98f, 0.78f, 0.2f, 1}
                                        : engine::Color{0.95f, 0.3f, 0.25f, 1});
+}
+
+void LevelHud::ShowEnemyMarker(bool wanted) {
+  if (!enemyMarker) return;
+  engine::Camera* camera = engine::Camera::main(scene());
+  const Player* rider = player.get();
+  bool visible = wanted && markerWanted && camera && rider && !rider->IsDead() && enemyManager;
+  const engine::Vector3 from = RiderPosition();
+  const engine::Vector3 riderOnScreen = visible ? camera->WorldToScreenPoint(from) : engine::Vector3::zero();
+  visible = visible && riderOnScreen.z > 0;
+  const engine::Screen& size = engine().screen();
+  const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+  const EnemyBase* nearest = nullptr;
+  float nearestDistance = 0;
+  engine::Vector3 target;
+  if (visible) {
+    for (const auto& ref : enemyManager->enemies) {
+      const EnemyBase* enemy = ref.get();
+      if (!enemy || enemy->IsDead()) continue;
+      const engine::Vector3 at = SeenPosition(*enemy);
+      const engine::Vector3 screen = camera->WorldToScreenPoint(at);
+      if (screen.z > 0 && screen.x >= 0 && screen.x <= w && screen.y >= 0 && screen.y <= h) continue;
+      const float distance = (at - from).sqrMagnitude();
+      if (nearest && distance >= nearestDistance) continue;
+      nearest = enemy;
+      nearestDistance = distance;
+      target = at;
+    }
+    visible = nearest != nullptr;
+  }
+  if (visible) {
+    // Behind the camera a point projects mirrored: take the part of the line from the rider that is
+    // still in front; its picture runs the same way on the screen.
+    engine::Vector3 toward = camera->WorldToScreenPoint(target);
+    if (toward.z <= 0.5f * riderOnScreen.z) {
+      const float share = 0.5f * riderOnScreen.z / (riderOnScreen.z - toward.z);
+      toward = camera->WorldToScreenPoint(from + (target - from) * share);
+    }
+    const float left = markerInset * h, right = w - markerInset * h, bottom = markerInset * h,
+                top = h - markerTopInset * h;
+    const float x0 = std::clamp(riderOnScreen.x, left, right), y0 = std::clamp(riderOnScreen.y, bottom, top);
+    float dx = toward.x - riderOnScreen.x, dy = toward.y - riderOnScreen.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1e-3f) {
+      dx = 0;
+      dy = -1;
+    } else {
+      dx /= length;
+      dy /= length;
+    }
+    // Out along that line to the inset edge of the screen.
+    float reach = std::numeric_limits<float>::max();
+    if (dx > 1e-6f) reach = std::min(reach, (right - x0) / dx);
+    if (dx < -1e-6f) reach = std::min(reach, (left - x0) / dx);
+    if (dy > 1e-6f) reach = std::min(reach, (top - y0) / dy);
+    if (dy < -1e-6f) reach = std::min(reach, (bottom - y0) / dy);
+    // A short nudge towards the enemy every half second or so draws the eye.
+    const float nudge = 0.008f * h * (0.5f + 0.5f * std::sin(static_cast<float>(engine().time().time) * 9.0f)) - 0.008f * h;
+    reach = std::max(0.0f, reach + nudge);
+    enemyMarker->SetPosition({x0 + dx * reach, y0 + dy * reach, 0});
+    enemyMarker->SetRotation(engine::Quaternion::Euler(0, 0, std::atan2(dy, dx) * engine::Rad2Deg));
+  }
+  enemyMarker->object().SetActive(visible);
 }
 
 void LevelHud::PayReward() {

@@ -159,6 +159,15 @@ def retry_arrow():
     return (s, s), [(union(arc, head), WHITE, 0, INK)]
 
 
+def edge_arrow():
+    """An arrowhead pointing right (+x); the HUD turns it towards an enemy off screen and tints it."""
+    s = 96
+    head = triangle((86, 48), (16, 86), (16, 10))
+    notch = triangle((36, 48), (0, 76), (0, 20))
+    shape = subtract(head, notch)
+    return (s, s), [(lambda x, y: shape(x, y) - 3, WHITE, 6, INK)]
+
+
 def coin():
     s = 96
     c = s / 2
@@ -222,6 +231,7 @@ SPRITES = {
     "HandDrag": lambda: hand(False, True),
     "RetryArrow": retry_arrow,
     "Coin": coin,
+    "EdgeArrow": edge_arrow,
     "Round": lambda: disc(128, 0, 1.0),
     "JoystickBase": joystick_base,
     "JoystickKnob": knob,

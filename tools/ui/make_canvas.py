@@ -126,7 +126,8 @@ def canvas():
     root.add("LevelHud", gameManager="GameManager#GameManager", levelText="Canvas/LevelText#Text",
              enemiesText="Canvas/EnemiesText#Text", healthBar="Canvas/HealthBar#RectTransform",
              healthFill="Canvas/HealthBar/Fill#Image", coins="Canvas/Coins#ResourceDisplay",
-             rewardText="Canvas/LevelComplete/Reward#Text", healthBarHeight=1.1)
+             rewardText="Canvas/LevelComplete/Reward#Text", healthBarHeight=1.1,
+             enemyMarker="Canvas/EnemyMarker#RectTransform")
     root.add("TutorialHint", gameManager="GameManager#GameManager", hand="Canvas/Hand#TutorialHand",
              hint="Canvas/Hint")
 
@@ -143,6 +144,9 @@ def canvas():
     health = root.child(image("HealthBar", None, [0.08, 0.07, 0.1, 0.85], size=(170, 26)))
     health.child(image("Fill", None, [0.3, 0.85, 0.35, 1.0], anchor_min=(0, 0), anchor_max=(1, 1), pivot=(0, 0.5),
                        pos=(0, 0), size=(0, -8)))
+
+    # Points at the nearest enemy off screen; the HUD places, turns and shows it.
+    root.child(image("EnemyMarker", "EdgeArrow", [1.0, 0.32, 0.24, 1.0], active=False, size=(96, 96)))
 
     # Top bar: retry and mute in the left corner, the level in the middle, coins in the right corner.
     root.child(round_button("RetryButton", "RetryArrow", 80, anchor_min=(0, 1), pivot=(0, 1), pos=(28, -28),

@@ -1,4 +1,5 @@
 #include "engine/audio/AudioSource.h"
+#include "engine/camera/CameraRig.h"
 #include "engine/core/FileIO.h"
 #include "engine/input/Joystick.h"
 #include "engine/ui/Button.h"
@@ -9,6 +10,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "game/combat/EnemyManager.h"
+#include "game/combat/Enemy_Cavalry.h"
 #include "game/combat/Player.h"
 #include "game/effects/SoundControl.h"
 #include "game/hud/LevelHud.h"
@@ -328,4 +330,140 @@ TEST_F(InterfaceScene, TheHealthBarStaysJustAboveTheRidersHeadWhileItGallopsAndT
     }
   }
   EXPECT_GT(shown, 200) << "the bar shows while the rider lives";
+}
+
+/// One living enemy, moved to where the camera shows a given screen point (shares of the width and
+/// height, outside 0..1 for off screen) at the rider's depth.
+class EnemyMarker : public InterfaceScene {
+ protected:
+  void SetUp() override {
+    InterfaceScene::SetUp();
+    player = CurrentLevel()->object().GetComponentInChildren<NewGame::Player>();
+    manager = CurrentLevel()->object().GetComponentInChildren<NewGame::EnemyManager>();
+    ASSERT_TRUE(player && manager);
+    ASSERT_GE(manager->enemies.size(), 2u);
+    marker = &Find("Canvas/EnemyMarker");
+    // The camera holds still, so an enemy stays where it is put on the screen.
+    for (auto* rig : t.scene().FindAll<engine::CameraRig>()) rig->SetEnabled(false);
+  }
+  static engine::Vector3 Seen(const NewGame::FighterBase& fighter) {
+    return engine::Deref(fighter.TargetRigidbodies().at(0).get()).transform().position();
+  }
+  const engine::Camera& Camera() { return engine::Deref(engine::Camera::main(t.scene())); }
+  engine::Vector3 OnScreen(engine::Vector3 world) { return Camera().WorldToScreenPoint(world); }
+  /// Keeps `keep` enemies alive, the rest fall.
+  void LeaveAlive(size_t keep) {
+    for (size_t i = keep; i < manager->enemies.size(); ++i) manager->enemies[i]->TakeDamage(100000);
+    t.StepFrames(2);
+  }
+  void MoveEnemy(NewGame::EnemyBase& enemy, float across, float up) {
+    const engine::Screen& screen = t.engine().screen();
+    const float depth = OnScreen(Seen(*player)).z;
+    const engine::Vector3 to = Camera().ScreenToWorldPoint({across * screen.width, up * screen.height, depth});
+    const engine::Vector3 by = to - Seen(enemy);
+    for (auto* body : enemy.object().GetComponentsInChildren<engine::RigidBody>())
+      body->SetPosition(body->transform().position() + by);
+    // A rider's anchor would put it back in formation.
+    if (auto* rider = dynamic_cast<NewGame::Enemy_Cavalry*>(&enemy))
+      if (auto* anchor = rider->PositionAnchor()) anchor->transform().SetPosition(anchor->transform().position() + by);
+    t.StepFrames(1);
+  }
+
+  NewGame::Player* player = nullptr;
+  NewGame::EnemyManager* manager = nullptr;
+  engine::SceneObject* marker = nullptr;
+};
+
+struct MarkerCase {
+  const char* name;
+  float across, up;  // where the enemy is put, in shares of the screen
+  char edge;         // the edge the marker must sit on: L, R, T or B
+};
+
+std::ostream& operator<<(std::ostream& os, const MarkerCase& c) { return os << c.name; }
+
+class EnemyMarkerEdges : public EnemyMarker, public testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(EnemyMarkerEdges, PointsFromTheRiderAtTheEnemyFromTheEdgeItLiesBeyond) {
+  const MarkerCase& c = GetParam();
+  LeaveAlive(1);
+  NewGame::EnemyBase& enemy = *manager->enemies[0];
+  MoveEnemy(enemy, c.across, c.up);
+  const engine::Screen& screen = t.engine().screen();
+  const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  const engine::Vector3 rider = OnScreen(Seen(*player)), foe = OnScreen(Seen(enemy));
+  ASSERT_FALSE(foe.x >= 0 && foe.x <= w && foe.y >= 0 && foe.y <= h) << "the enemy must be off screen";
+  ASSERT_TRUE(marker->activeSelf());
+
+  const engine::Vector3 at = marker->transform().position();
+  const engine::Vector2 toFoe = engine::Vector2{foe.x - rider.x, foe.y - rider.y}.normalized();
+  const engine::Vector3 pointing = marker->transform().rotation() * engine::Vector3::right();
+  EXPECT_GT(pointing.x * toFoe.x + pointing.y * toFoe.y, 0.995f) << "turned towards the enemy";
+  EXPECT_NEAR(pointing.z, 0, 1e-4f) << "turned in the screen's plane only";
+  // On the line from the rider to the enemy, and ahead of the rider.
+  const engine::Vector2 toMarker{at.x - rider.x, at.y - rider.y};
+  EXPECT_NEAR(toMarker.x * toFoe.y - toMarker.y * toFoe.x, 0, 0.01f * h) << "off the line to the enemy";
+  EXPECT_GT(toMarker.x * toFoe.x + toMarker.y * toFoe.y, 0);
+
+  // Inside the screen, near the edge it points through, and clear of the top bar.
+  EXPECT_TRUE(at.x > 0 && at.x < w && at.y > 0 && at.y < 0.87f * h) << at.x << ", " << at.y;
+  const float near = 0.07f * h;
+  switch (c.edge) {
+    case 'L': EXPECT_LT(at.x, near); break;
+    case 'R': EXPECT_GT(at.x, w - near); break;
+    case 'B': EXPECT_LT(at.y, near); break;
+    case 'T': EXPECT_GT(at.y, 0.8f * h); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnemyMarker, EnemyMarkerEdges,
+    testing::Values(MarkerCase{"Left", -0.4f, 0.5f, 'L'}, MarkerCase{"Right", 1.4f, 0.45f, 'R'},
+                    MarkerCase{"Ahead", 0.5f, 1.3f, 'T'}, MarkerCase{"Behind", 0.55f, -0.3f, 'B'},
+                    MarkerCase{"FarBehindLeft", -1.5f, -0.2f, 'L'}, MarkerCase{"AheadRight", 1.2f, 1.6f, 'T'}),
+    [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EnemyMarker, PointsAtTheNearestOfTheEnemiesOffScreenAndHidesWhenAllAreInView) {
+  LeaveAlive(2);
+  NewGame::EnemyBase& first = *manager->enemies[0];
+  NewGame::EnemyBase& second = *manager->enemies[1];
+  auto pointsRight = [&] { return (marker->transform().rotation() * engine::Vector3::right()).x > 0.9f; };
+  auto pointsLeft = [&] { return (marker->transform().rotation() * engine::Vector3::right()).x < -0.9f; };
+
+  MoveEnemy(first, -0.3f, 0.4f);
+  MoveEnemy(second, 1.8f, 0.4f);
+  ASSERT_TRUE(marker->activeSelf());
+  EXPECT_TRUE(pointsLeft()) << "the nearer enemy is off the left";
+  MoveEnemy(first, -1.0f, 0.4f);
+  MoveEnemy(second, 1.25f, 0.4f);
+  ASSERT_TRUE(marker->activeSelf());
+  EXPECT_TRUE(pointsRight()) << "now the nearer one is off the right";
+
+  // One in view, one off screen: the marker still shows the one out of view.
+  MoveEnemy(second, 0.5f, 0.7f);
+  ASSERT_TRUE(marker->activeSelf());
+  EXPECT_TRUE(pointsLeft());
+  MoveEnemy(first, -0.2f, 0.6f);
+  MoveEnemy(first, 0.3f, 0.6f);
+  EXPECT_FALSE(marker->activeSelf()) << "every enemy is in view";
+
+  // Off screen again, but an overlay has the screen.
+  MoveEnemy(first, -0.5f, 0.5f);
+  ASSERT_TRUE(marker->activeSelf());
+  t.engine().SetPaused(true);
+  t.StepFrames(1);
+  EXPECT_FALSE(marker->activeSelf()) << "hidden under the paused layer";
+  t.engine().SetPaused(false);
+  t.StepFrames(1);
+  EXPECT_TRUE(marker->activeSelf());
+  // An enemy off screen that falls is no longer pointed at.
+  first.TakeDamage(100000);
+  t.StepFrames(2);
+  EXPECT_FALSE(marker->activeSelf()) << "the fallen are not pointed at";
+
+  CurrentLevel()->ForceComplete();
+  t.StepSeconds(1.1);  // the level-complete delay
+  ASSERT_TRUE(Find("Canvas/LevelComplete").activeSelf());
+  MoveEnemy(second, 1.5f, 0.5f);
+  EXPECT_FALSE(marker->activeSelf()) << "hidden on the level-complete overlay";
 }
