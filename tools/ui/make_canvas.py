@@ -146,7 +146,7 @@ def canvas():
                        pos=(0, 0), size=(0, -8)))
 
     # Points at the nearest enemy off screen; the HUD places, turns and shows it.
-    root.child(image("EnemyMarker", "EdgeArrow", [1.0, 0.32, 0.24, 1.0], active=False, size=(96, 96)))
+    root.child(image("EnemyMarker", "EdgeArrow", [1.0, 0.32, 0.24, 1.0], active=False, size=(124, 124)))
 
     # Top bar: retry and mute in the left corner, the level in the middle, coins in the right corner.
     root.child(round_button("RetryButton", "RetryArrow", 80, anchor_min=(0, 1), pivot=(0, 1), pos=(28, -28),
@@ -157,10 +157,11 @@ def canvas():
                     size=(460, 100)))
     root.child(text("EnemiesText", "", 52, [1.0, 0.93, 0.85, 1.0], outline=4, anchor_min=(0.5, 1), pivot=(0.5, 1),
                     pos=(0, -136), size=(640, 64)))
-    # First level of a new player: the hand drags across the middle of the screen, under a hint line.
+    # First level of a new player: the hand drags across the middle of the screen, under a hint line
+    # that sits just above the hand, clear of the first soldiers.
     root.child(image("Hand", "HandDrag", active=False, size=(160, 200)).add("TutorialHand", image="Canvas/Hand#Image",
                tapSprite1="Sprites/HandUp", tapSprite2="Sprites/HandDown", dragSprite="Sprites/HandDrag"))
-    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.58),
+    root.child(text("Hint", "Drag to ride, circle to swing", 62, outline=5, active=False, anchor_min=(0.5, 0.535),
                     size=(1000, 80)))
 
     done = root.child(stretch("LevelComplete", active=False))
