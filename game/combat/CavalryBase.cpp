@@ -16,18 +16,24 @@ void CavalryBase::Update() {
 
 void CavalryBase::RotatePidRigidbodies(engine::Vector2 input) {
   engine::Transform* pivot = rotationAxisTransform.get();
-  if (!pivot || pidRigidbodies.empty() || input.magnitude() < 0.1f) return;
+  if (!pivot || pidRigidbodies.empty()) return;
+  if (input.magnitude() < 0.1f) {
+    _ease.Release();
+    return;
+  }
 
   // Forward input is 0 degrees, right is -90: a positive heading turns the formation counter-clockwise
   // seen from above.
-  const float target = std::atan2(-input.x, input.y) * engine::Rad2Deg;
-  const float difference = engine::DeltaAngle(_currentRotationAngle, target);
-  // The physics step, not the frame time: the rate is per second of physics time whoever calls.
-  const float t = engine::Clamp01(rotationLerpSpeed * time().fixedDeltaTime);
-  const float previous = _currentRotationAngle;
-  _currentRotationAngle = previous + t * difference;
+  _ease.Step(std::atan2(-input.x, input.y) * engine::Rad2Deg, rotationLerpSpeed, time().deltaTime);
+  _currentRotationAngle = _ease.heading;
 
-  const float step = (_currentRotationAngle - previous) * engine::Deg2Rad;
+  // A move waits for the next physics step; on a frame without one the bodies still stand where the
+  // last step left them, so the turn is measured from the heading they had then.
+  if (time().fixedTime != _movedAtFixedTime) _bodiesAngle = _movedAngle;
+  const float step = (_currentRotationAngle - _bodiesAngle) * engine::Deg2Rad;
+  _movedAngle = _currentRotationAngle;
+  _movedAtFixedTime = time().fixedTime;
+
   const float c = std::cos(step);
   const float s = std::sin(step);
   for (const auto& entry : pidRigidbodies) {

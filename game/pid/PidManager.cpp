@@ -89,17 +89,22 @@ void PidManager::EnablePidControlTargets(bool enable) {
 }
 
 void PidManager::RotatePidRigidbodies(engine::Vector2 input) {
-  if (!rotationAxisTransform || goals.empty() || input.magnitude() < 0.1f) return;
+  if (!rotationAxisTransform || goals.empty()) return;
+  if (input.magnitude() < 0.1f) {
+    _ease.Release();
+    return;
+  }
 
   // Minus on x: pushing towards world +x lowers the heading, which swings the goals towards +x.
-  const float target = std::atan2(-input.x, input.y) * engine::Rad2Deg;
-  const float current = _currentRotationAngle;
-  const float difference = engine::DeltaAngle(current, target);
-  const float t = engine::Clamp01(rotationLerpSpeed * time().fixedDeltaTime);
-  const float heading = current + difference * t;
-  _currentRotationAngle = heading;
+  _ease.Step(std::atan2(-input.x, input.y) * engine::Rad2Deg, rotationLerpSpeed, time().deltaTime);
+  _currentRotationAngle = _ease.heading;
 
-  const float step = (heading - current) * engine::Deg2Rad;
+  // On a frame without a physics step the last move is still waiting: turn from where it started.
+  if (time().fixedTime != _movedAtFixedTime) _bodiesAngle = _movedAngle;
+  const float step = (_currentRotationAngle - _bodiesAngle) * engine::Deg2Rad;
+  _movedAngle = _currentRotationAngle;
+  _movedAtFixedTime = time().fixedTime;
+
   const float k = std::cos(step);
   const float s = std::sin(step);
   for (const engine::Ref<PidGoal>& goal : goals) {

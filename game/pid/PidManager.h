@@ -7,6 +7,7 @@
 #include "game/pid/PidControlTarget.h"
 #include "game/pid/PidControlTargetType.h"
 #include "game/pid/PidGoal.h"
+#include "game/pid/HeadingEase.h"
 
 #include <vector>
 
@@ -45,7 +46,7 @@ class PidManager : public engine::Component {
   bool TryMoveAll(engine::Vector3 direction, float power);
   void EnablePidControlTargets(bool enable);
   /// Turns the goals about the vertical through `rotationAxisTransform` towards the steering input
-  /// (x: world x, y: world z). Eases by `rotationLerpSpeed` per second of physics time per call.
+  /// (x: world x, y: world z). Eases by `rotationLerpSpeed` per second of frame time; called once a frame.
   void RotatePidRigidbodies(engine::Vector2 input);
 
   /// Heading in degrees reached by the turns so far; not wrapped.
@@ -57,7 +58,7 @@ class PidManager : public engine::Component {
   std::vector<engine::Ref<PidGoal>> goals;
   std::vector<engine::Ref<PidControlTarget>> controlTargets;
   engine::Ref<engine::Transform> rotationAxisTransform;
-  /// Turn rate factor per second of physics time.
+  /// Turn rate factor per second of game time.
   float rotationLerpSpeed = 5;
 
  private:
@@ -65,6 +66,10 @@ class PidManager : public engine::Component {
 
   // RUN TIME PROPERTIES FOLLOW
   float _currentRotationAngle = 0;
+  HeadingEase _ease;
+  float _bodiesAngle = 0;  // the heading the goals had at the last physics step
+  float _movedAngle = 0;   // the heading the last call moved them to
+  double _movedAtFixedTime = -1;
 };
 
 }  // namespace NewGame
