@@ -40,7 +40,7 @@ constexpr double kRetrySeconds = 10;
 // Metres the bot keeps from enemies it has given up while none other is left.
 constexpr float kBackOff = 8;
 // A circled stick gives no push on a hop: held still this long before one, it no longer counts as circled.
-constexpr float kAimSeconds = 0.25f;
+constexpr float kAimSeconds = 0.3f;
 // Metres beside an enemy rider's saddle the bot rides for: where its hammer reaches the rider and
 // the lance does not reach it.
 constexpr float kFlank = 1.6f;
