@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // ---- every heap allocation of the process, Bullet's and the C library's included ----------------
 
@@ -235,16 +237,19 @@ std::string LevelFor(int crowd) {
   return HasLevel(level) ? level : "Levels/Stress" + std::to_string(crowd) + "x";
 }
 
-Measured results[5];
+// Each crowd is measured in several rounds taken in turn (1x, 2x, 4x, 1x, ...), so a burst of load
+// elsewhere on the machine lands in one round of each rather than in all of one crowd's frames; the
+// summary takes the median round.
+constexpr int kRounds = 3;
+std::vector<Measured> results[5];
 
-void StressFrame(benchmark::State& state) {
-  const int crowd = static_cast<int>(state.range(0));
+void StressFrame(benchmark::State& state, int crowd) {
   Measured m;
   for (auto _ : state) {
     m = RunLevel(LevelFor(crowd), crowd);
     state.SetIterationTime(m.frameSeconds);
   }
-  results[crowd] = m;
+  results[crowd].push_back(m);
   state.SetLabel(LevelFor(crowd));
   state.counters["frame_us"] = m.frameSeconds * 1e6;
   state.counters["bullet_us"] = m.bulletSeconds * 1e6;
@@ -254,7 +259,31 @@ void StressFrame(benchmark::State& state) {
   state.counters["alive"] = m.enemiesAlive + (m.playerAlive ? 1 : 0);
   state.counters["fighters"] = m.enemies + 1;
 }
-BENCHMARK(StressFrame)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void RegisterRounds() {
+  for (int round = 1; round <= kRounds; ++round) {
+    for (int crowd : {1, 2, 4}) {
+      const std::string name = "StressFrame/" + std::to_string(crowd) + "/round:" + std::to_string(round);
+      benchmark::RegisterBenchmark(name.c_str(), StressFrame, crowd)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+}
+
+// The median of one figure over a crowd's rounds, and its lowest and highest.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+template <typename Figure>
+Spread Over(const std::vector<Measured>& rounds, Figure figure) {
+  std::vector<double> values;
+  for (const Measured& m : rounds) values.push_back(figure(m));
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
 
 // FNV-1a over the bits of every object's world pose.
 uint64_t PoseHash(const engine::Scene& scene) {
@@ -314,19 +343,25 @@ int TraceFrames(int crowd) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return PrintHashes(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--trace") == 0) return TraceFrames(std::atoi(argv[2]));
+  RegisterRounds();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const Measured &one = results[1], &two = results[2], &four = results[4];
-  if (one.frameSeconds > 0 && two.frameSeconds > 0 && four.frameSeconds > 0) {
-    std::printf("stress: frame / Bullet step %.3f (1x), %.3f (2x), %.3f (4x)\n", one.frameSeconds / one.bulletSeconds,
-                two.frameSeconds / two.bulletSeconds, four.frameSeconds / four.bulletSeconds);
-    std::printf("stress: allocations per settled frame %.3f (1x), %.3f (2x), %.3f (4x); %.0f, %.0f, %.0f in %d frames\n",
-                one.allocations, two.allocations, four.allocations, one.allocations * kMeasuredFrames,
-                two.allocations * kMeasuredFrames, four.allocations * kMeasuredFrames, kMeasuredFrames);
-    std::printf("stress: cost of 2x enemies %.2fx, of 4x enemies %.2fx the cost of 1x\n",
-                two.frameSeconds / one.frameSeconds, four.frameSeconds / one.frameSeconds);
-  }
+  const auto &one = results[1], &two = results[2], &four = results[4];
+  if (one.empty() || two.empty() || four.empty()) return 0;
+  auto ratio = [](const Measured& m) { return m.bulletSeconds > 0 ? m.frameSeconds / m.bulletSeconds : 0; };
+  auto frame = [](const Measured& m) { return m.frameSeconds; };
+  auto allocated = [](const Measured& m) { return m.allocations * kMeasuredFrames; };
+  const Spread r1 = Over(one, ratio), r2 = Over(two, ratio), r4 = Over(four, ratio);
+  const Spread f1 = Over(one, frame), f2 = Over(two, frame), f4 = Over(four, frame);
+  const Spread a1 = Over(one, allocated), a2 = Over(two, allocated), a4 = Over(four, allocated);
+  std::printf("stress: medians of %d rounds per crowd, lowest and highest round in brackets\n", kRounds);
+  std::printf("stress: frame / Bullet step %.3f [%.3f-%.3f] (1x), %.3f [%.3f-%.3f] (2x), %.3f [%.3f-%.3f] (4x)\n",
+              r1.median, r1.low, r1.high, r2.median, r2.low, r2.high, r4.median, r4.low, r4.high);
+  std::printf("stress: allocations in the %d measured frames, most in a round: %.0f (1x), %.0f (2x), %.0f (4x)\n",
+              kMeasuredFrames, a1.high, a2.high, a4.high);
+  std::printf("stress: cost of 2x enemies %.2fx, of 4x enemies %.2fx the cost of 1x (frame medians %.0f, %.0f, %.0f us)\n",
+              f2.median / f1.median, f4.median / f1.median, f1.median * 1e6, f2.median * 1e6, f4.median * 1e6);
   return 0;
 }

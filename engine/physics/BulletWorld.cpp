@@ -2,6 +2,8 @@
 
 #include "engine/physics/BulletAllocator.h"
 
+#include "engine/core/Prefetch.h"
+
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btHashedSimplePairCache.h>
 #include <LinearMath/btPoolAllocator.h>
@@ -95,7 +97,8 @@ void ReservingSolver::prepareSolve(int numBodies, int numManifolds) {
   Ensure(m_orderNonContactConstraintPool, rows_);
 }
 
-// Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead.
+// Bullet's island callback as it is, but for the search of an island's joints and arrays sized ahead;
+// it also keeps the world's other working lists.
 struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
   // Compounds in the world by their number of children, counted when objects come and go.
   int compoundsByChildren[kPlannedChildren + 1] = {};
@@ -210,6 +213,27 @@ void DynamicsWorld::performDiscreteCollisionDetection() {
   btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
 }
 
+// Bullet's loop, asking for each object's memory a few objects ahead: a crowd's objects, shapes and
+// broadphase leaves are more than the cache keeps from one step to the next.
+void DynamicsWorld::updateAabbs() {
+  constexpr int kAhead = 4;
+  btCollisionObject** objects = m_collisionObjects.size() ? &m_collisionObjects[0] : nullptr;
+  const int count = m_collisionObjects.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + 3 * kAhead < count) Prefetch<sizeof(btRigidBody)>(objects[i + 3 * kAhead]);
+    if (i + 2 * kAhead < count) {
+      const btCollisionObject* ahead = objects[i + 2 * kAhead];
+      Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
+      Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
+    }
+    if (i + kAhead < count)
+      if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
+        Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+    btCollisionObject* object = objects[i];
+    if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+  }
+}
+
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
   btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
   compoundsCounted_ = false;
@@ -244,6 +268,7 @@ void DynamicsWorld::ReservePairBlocks() {
   const int objects = getNumCollisionObjects();
   if (!compoundsCounted_) {
     compoundsCounted_ = true;
+    ReservePairs(PairBound(objects));
     std::fill(std::begin(islands.compoundsByChildren), std::end(islands.compoundsByChildren), 0);
     islands.compounds = 0;
     for (int i = 0; i < objects; ++i) {
@@ -273,6 +298,38 @@ void DynamicsWorld::ReservePairBlocks() {
     if (beyond > 0) needs[n++] = {AlignedRequest(sizeof(btPersistentManifold)), static_cast<size_t>(beyond)};
   }
   ReserveBulletBlocks(needs, n);
+}
+
+// Bullet's pair cache doubles its pair list and hash table as the pairs pass a power of two, and
+// has no way to make room ahead; pairs of stand-in proxies added and taken out again, last first,
+// grow it while leaving the real pairs in their order (pairs are walked in list order).
+void DynamicsWorld::ReservePairs(int pairs) {
+  btOverlappingPairCache* cache = getPairCache();
+  const int count = cache->getNumOverlappingPairs();
+  const int wanted = pairs > count ? pairs : count;
+  if (cache->getOverlappingPairArray().capacity() >= wanted) return;
+  int proxies = 2;
+  while (proxies * (proxies - 1) / 2 < wanted - count) ++proxies;
+  btAlignedObjectArray<btBroadphaseProxy> standIns;
+  standIns.resize(proxies);
+  for (int i = 0; i < proxies; ++i) {
+    standIns[i].m_clientObject = nullptr;
+    standIns[i].m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+    standIns[i].m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    standIns[i].m_uniqueId = -1 - i;  // real proxies count up from 1
+  }
+  btOverlapFilterCallback* filter = cache->getOverlapFilterCallback();
+  cache->setOverlapFilterCallback(nullptr);
+  btAlignedObjectArray<std::pair<int, int>> added;
+  added.reserve(wanted - count);
+  for (int a = 0; a < proxies && added.size() < wanted - count; ++a)
+    for (int b = a + 1; b < proxies && added.size() < wanted - count; ++b) {
+      cache->addOverlappingPair(&standIns[a], &standIns[b]);
+      added.push_back({a, b});
+    }
+  for (int i = added.size() - 1; i >= 0; --i)
+    cache->removeOverlappingPair(&standIns[added[i].first], &standIns[added[i].second], getDispatcher());
+  cache->setOverlapFilterCallback(filter);
 }
 
 // Bullet's buildIslands step for step: islands whose bodies all want to sleep fall asleep, the others

@@ -7,8 +7,23 @@
 namespace engine::physics_detail {
 
 /// Contact manifolds to make room for ahead: a crowd closing in makes more of them every step, up to
-/// two or three per object, so pools are sized for three per object from the start.
-inline int ManifoldBound(int objects, int manifolds) { return manifolds > 3 * objects ? manifolds : 3 * objects; }
+/// two or three per object, so pools are sized for three per object from the start. A small level
+/// can pile everything together (sixty objects made 280), so there is room for as many as every
+/// pair of objects could make, up to a thousand.
+inline int ManifoldBound(int objects, int manifolds) {
+  const long long everyPair = static_cast<long long>(objects) * (objects - 1) / 2;
+  const int floor = static_cast<int>(everyPair < 1024 ? everyPair : 1024);
+  const int ahead = 3 * objects > floor ? 3 * objects : floor;
+  return manifolds > ahead ? manifolds : ahead;
+}
+
+/// Broadphase pairs to make room for ahead: a body in a crowd overlaps two or three others; a small
+/// level may overlap every pair, up to a thousand.
+inline int PairBound(int objects) {
+  const long long everyPair = static_cast<long long>(objects) * (objects - 1) / 2;
+  const int floor = static_cast<int>(everyPair < 1024 ? everyPair : 1024);
+  return 4 * objects > floor ? 4 * objects : floor;
+}
 
 /// Contact points to make room for ahead: four to a manifold.
 inline size_t ContactPointBound(int objects, int manifolds) {
@@ -53,6 +68,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
   void solveConstraints(btContactSolverInfo& solverInfo) override;
   void performDiscreteCollisionDetection() override;
+  void updateAabbs() override;
 
   // Adding or removing an object may change which compounds there are.
   void addCollisionObject(btCollisionObject* object, int group, int mask) override;
@@ -65,6 +81,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void BuildIslands();
   void ProcessIslands();
   void ReservePairBlocks();
+  void ReservePairs(int pairs);
 
   bool compoundsCounted_ = false;
 

@@ -264,8 +264,50 @@ ColliderState* SingleColliderOf(const btCollisionObject* object) {
 // Layers and excluded layers are asked every step, since an object's layer may change at any time;
 // compounds of several colliders are judged per child pair by ChildShapesMayTouch.
 struct LayerDispatcher : btCollisionDispatcher {
-  using btCollisionDispatcher::btCollisionDispatcher;
+  explicit LayerDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(NearCallback);
+  }
   void ReserveManifolds(int objects) { Ensure(m_manifoldsPtr, ManifoldBound(objects, getNumManifolds())); }
+  void WalkPairsOf(btOverlappingPairCache* pairs) { pairs_ = pairs; }
+
+  // Bullet's near callback, called for every pair in the order of the pair cache, asking for the
+  // memory of the pairs a few places on: their objects, shapes and algorithms lie all over the heap.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    static_cast<LayerDispatcher&>(dispatcher).AheadOf(pair);
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+  void AheadOf(const btBroadphasePair& pair) const {
+    constexpr ptrdiff_t kAhead = 4;
+    if (!pairs_) return;
+    const btBroadphasePairArray& all = pairs_->getOverlappingPairArray();
+    if (all.size() == 0) return;
+    const btBroadphasePair* first = &all[0];
+    const ptrdiff_t count = all.size();
+    const auto at = reinterpret_cast<uintptr_t>(&pair), begin = reinterpret_cast<uintptr_t>(first);
+    if (at < begin || at >= begin + sizeof(btBroadphasePair) * static_cast<size_t>(count)) return;  // a pair from elsewhere
+    const ptrdiff_t i = static_cast<ptrdiff_t>((at - begin) / sizeof(btBroadphasePair));
+    if (i + 3 * kAhead < count) {
+      const btBroadphasePair& ahead = first[i + 3 * kAhead];
+      PrefetchLine(ahead.m_pProxy0);
+      PrefetchLine(ahead.m_pProxy1);
+    }
+    if (i + 2 * kAhead < count) {
+      const btBroadphasePair& ahead = first[i + 2 * kAhead];
+      Prefetch<sizeof(btCollisionObject)>(ahead.m_pProxy0->m_clientObject);
+      Prefetch<sizeof(btCollisionObject)>(ahead.m_pProxy1->m_clientObject);
+      if (ahead.m_algorithm) Prefetch<128>(ahead.m_algorithm);  // the common algorithms fit in two lines
+    }
+    if (i + kAhead < count) {
+      const btBroadphasePair& ahead = first[i + kAhead];
+      for (const btBroadphaseProxy* proxy : {ahead.m_pProxy0, ahead.m_pProxy1}) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        Prefetch<sizeof(btCompoundShape)>(object->getCollisionShape());
+        Prefetch<128>(object->getUserPointer());  // a body's state as far as its one collider
+      }
+    }
+  }
+
+  btOverlappingPairCache* pairs_ = nullptr;
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!btCollisionDispatcher::needsCollision(a, b)) return false;
     ColliderState* ca = SingleColliderOf(a);
@@ -473,6 +515,7 @@ WorldState::WorldState(PhysicsWorld& o, Scene& sc, const PhysicsSettings& st) : 
   world->setGravity(btVector3(0, -9.81f, 0));
   filter = std::make_unique<OverlapFilter>();
   world->getPairCache()->setOverlapFilterCallback(filter.get());
+  static_cast<LayerDispatcher&>(*dispatcher).WalkPairsOf(world->getPairCache());
 }
 
 WorldState::~WorldState() {
@@ -978,6 +1021,21 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
   if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
 }
 
+// The write-back reads a body's pose from Bullet and its parent's transform, one pointer further
+// than the other loops, so it starts a stage earlier.
+void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
+  const size_t n = list.size();
+  if (i + 4 * kAhead < n) Prefetch<sizeof(BodyState)>(list[i + 4 * kAhead]);
+  if (i + 3 * kAhead < n) {
+    const BodyState& b = *list[i + 3 * kAhead];
+    Prefetch<136>(b.rb.get());  // its world transform lies at the start
+    Prefetch<sizeof(RigidBody)>(b.body);
+  }
+  if (i + 2 * kAhead < n) Prefetch<sizeof(Transform)>(&list[i + 2 * kAhead]->body->transform());
+  if (i + kAhead < n)
+    if (const Transform* parent = list[i + kAhead]->body->transform().parent()) Prefetch<sizeof(Transform)>(parent);
+}
+
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const ColliderState* c = list[i + 3 * kAhead];
@@ -1143,7 +1201,7 @@ void WorldState::SyncOut() {
     writeBackOrderDirty = false;
   }
   for (size_t i = 0; i < writeBackOrder.size(); ++i) {
-    AheadOfBodies(writeBackOrder, i);
+    AheadOfWriteBack(writeBackOrder, i);
     BodyState* b = writeBackOrder[i];
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());

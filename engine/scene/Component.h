@@ -63,6 +63,12 @@ class Component : public Object {
   virtual void OnDisabled() {}
   virtual void OnDestroyed() {}
 
+ protected:
+  /// Asks for the memory this component's per-frame callback will read, a few components before the
+  /// loop reaches it (engine/core/Prefetch.h): for a crowd of the same type, most of a callback's
+  /// time is waiting on memory. Only addresses are computed here; nothing is read that may be gone.
+  virtual void PrefetchForCallback() { idlePhases_ |= kNoPrefetch; }
+
  private:
   friend class SceneObject;
   friend class Scene;
@@ -72,7 +78,7 @@ class Component : public Object {
   virtual void Update() { idlePhases_ |= kIdleUpdate; }
   virtual void PhysicsUpdate() { idlePhases_ |= kIdlePhysicsUpdate; }
   virtual void LateUpdate() { idlePhases_ |= kIdleLateUpdate; }
-  static constexpr uint8_t kIdleUpdate = 1, kIdlePhysicsUpdate = 2, kIdleLateUpdate = 4;
+  static constexpr uint8_t kIdleUpdate = 1, kIdlePhysicsUpdate = 2, kIdleLateUpdate = 4, kNoPrefetch = 8;
 
   // RUN TIME STATE FOLLOWS
   uint8_t idlePhases_ = 0;

@@ -82,13 +82,22 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-// A phase loop reads a component's flags, then its object's: both are asked for a few entries ahead.
-void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) const {
+// A phase loop reads a component's flags, then its object's and what its callback reads: all are
+// asked for a few entries ahead.
+void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) {
   constexpr size_t kAhead = 4;
   if (k + 2 * kAhead < count)
     if (const Component* c = components_[entries[k + 2 * kAhead]]) Prefetch<sizeof(Component)>(c);
-  if (k + kAhead < count)
-    if (const Component* c = components_[entries[k + kAhead]]) PrefetchLine(&c->object_->activeInHierarchy_);
+  if (k + kAhead < count) {
+    const uint32_t i = entries[k + kAhead];
+    if (Component* c = components_[i]) {
+      PrefetchLine(&c->object_->activeInHierarchy_);
+      if (!(idle_[i] & Component::kNoPrefetch)) {
+        c->PrefetchForCallback();
+        idle_[i] |= c->idlePhases_ & Component::kNoPrefetch;
+      }
+    }
+  }
 }
 
 size_t Scene::PhaseOf(uint8_t idleBit) { return idleBit == Component::kIdleUpdate ? 0 : idleBit == Component::kIdlePhysicsUpdate ? 1 : 2; }

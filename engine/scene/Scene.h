@@ -130,7 +130,7 @@ class Scene {
 
   void Register(Component& component);
   static bool Runs(const Component& component);
-  void AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) const;
+  void AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count);
   static size_t PhaseOf(uint8_t idleBit);
   /// Calls `callback` of every entry that may run the phase, in creation order.
   void RunPhase(uint8_t idleBit, void (Component::*callback)());

@@ -43,6 +43,12 @@ class PidControlTarget : public engine::Component {
   void Wake() override;
   void Start() override;
   void PhysicsUpdate() override;
+  void PrefetchForCallback() override;
+
+ private:
+  // What PhysicsUpdate read last, for asking for its memory ahead; only ever prefetched, never read.
+  const engine::Transform* lastGoalTransform_ = nullptr;
+  const engine::RigidBody* lastBody_ = nullptr;
 };
 
 }  // namespace NewGame

@@ -1,6 +1,7 @@
 #include "game/pid/PidGoal.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/SceneObject.h"
@@ -18,9 +19,16 @@ void PidGoal::Start() {
                          object().HierarchyPath());
 }
 
+void PidGoal::PrefetchForCallback() {
+  engine::PrefetchLine(rb.LifeHandle().get());
+  engine::Prefetch<sizeof(engine::Transform)>(&transform());
+  if (lastBody_) engine::Prefetch<sizeof(engine::RigidBody)>(lastBody_);
+}
+
 void PidGoal::Update() {
   engine::RigidBody* body = rb.get();
   if (!body) return;
+  lastBody_ = body;
   if (!IsHovering()) {
     body->SetUseGravity(true);
     jumpPending = false;

@@ -49,9 +49,12 @@ class PidGoal : public engine::Component {
   void Update() override;
   /// Puts the goal back at its start position relative to its parent.
   void resetLocalPosition();
+  void PrefetchForCallback() override;
 
  private:
   bool IsHovering() const { return !(transform().position().y > initialPosition.y); }
+  // The body Update moved last, for asking for its memory ahead; only ever prefetched, never read.
+  const engine::RigidBody* lastBody_ = nullptr;
 };
 
 }  // namespace NewGame

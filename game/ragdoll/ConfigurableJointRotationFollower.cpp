@@ -1,6 +1,7 @@
 #include "game/ragdoll/ConfigurableJointRotationFollower.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -49,8 +50,17 @@ void ConfigurableJointRotationFollower::Wake() {
   _jointToWorldSpace = Quaternion::Inverse(_worldToJointSpace);
 }
 
+void ConfigurableJointRotationFollower::PrefetchForCallback() {
+  engine::PrefetchLine(_targetTransform.LifeHandle().get());
+  engine::PrefetchLine(_configurableJoint.LifeHandle().get());
+  if (_lastTarget) engine::Prefetch<sizeof(engine::Transform)>(_lastTarget);
+  if (_lastJoint) engine::PrefetchLine(&_lastJoint->targetRotation);
+}
+
 void ConfigurableJointRotationFollower::Update() {
   if (_broken || !CanFollow()) return;
+  _lastTarget = _targetTransform.get();
+  _lastJoint = _configurableJoint.get();
   Quaternion target = _targetTransform->localRotation();
   // The turn from the animated bone's pose back to the start pose, carried into the joint's frame.
   _configurableJoint->targetRotation =

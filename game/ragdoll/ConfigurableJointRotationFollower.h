@@ -41,6 +41,9 @@ class ConfigurableJointRotationFollower : public engine::Component {
   void Update() override;
   void OnJointBreak(float breakForce) override;
 
+ protected:
+  void PrefetchForCallback() override;
+
  private:
   void UpdateSpring();
   /// False (with one warning) when there is no joint.
@@ -64,6 +67,9 @@ class ConfigurableJointRotationFollower : public engine::Component {
   /// The joint's axis and secondary axis are parallel, so it has no frame to drive in.
   bool _degenerateFrame = false;
   bool _warned = false;
+  // What Update read last, for asking for its memory ahead; only ever prefetched, never read.
+  const engine::Transform* _lastTarget = nullptr;
+  const engine::ConfigurableJoint* _lastJoint = nullptr;
 };
 
 }  // namespace Rellis

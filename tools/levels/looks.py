@@ -151,6 +151,52 @@ def _dress_fence(node):
                             "material": PROP_MATERIALS["Fence"]}]})
 
 
+# A rock's lumps: (name, size and place in shares of its box, material), all inside the box.
+ROCK_LUMPS = [
+    ("Boulder", (0.85, 1.0, 0.8), (-0.05, 0.0, 0.0), "Materials/Stone"),
+    ("Side", (0.5, 0.6, 0.55), (0.22, -0.2, 0.15), "Materials/Rock"),
+    ("Pebble", (0.35, 0.35, 0.35), (-0.3, -0.32, -0.28), "Materials/Rock"),
+]
+
+
+def _dress_rock(node):
+    """A rock reads as rounded lumps of stone rather than a grey block."""
+    box = _component(node, "MeshRenderer")
+    if not box or node["children"]:
+        return
+    w, h, d = box["size"]
+    box["enabled"] = False
+    for name, (sx, sy, sz), (px, py, pz), material in ROCK_LUMPS:
+        node["children"].append({
+            "name": name, "layer": node["layer"], "active": True, "position": [px * w, py * h, pz * d],
+            "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0], "children": [],
+            "components": [{"type": "MeshRenderer", "shape": 1, "size": [sx * w, sy * h, sz * d],
+                            "center": [0.0, 0.0, 0.0], "material": material}]})
+
+
+def _dress_crate(node):
+    """A crate reads as boards in a darker frame rather than a plain brown block."""
+    box = _component(node, "MeshRenderer")
+    if not box or node["children"]:
+        return
+    w, h, d = box["size"]
+    box["enabled"] = False
+    b = min(0.15, 0.12 * min(w, h, d))  # the frame's thickness
+    parts = [("Boards", [w - b, h - b, d - b], [0.0, 0.0, 0.0], "Materials/Crate")]
+    for i, (sx, sz) in enumerate(((-1, -1), (1, -1), (1, 1), (-1, 1))):
+        parts.append((f"Post{i + 1}", [b, h, b], [sx * (w - b) / 2, 0.0, sz * (d - b) / 2], "Materials/Wood"))
+    for level, y in (("Bottom", -(h - b) / 2), ("Top", (h - b) / 2)):
+        for side in (-1, 1):
+            parts.append((f"{level}X{side + 1}", [w, b, b], [0.0, y, side * (d - b) / 2], "Materials/Wood"))
+            parts.append((f"{level}Z{side + 1}", [b, b, d], [side * (w - b) / 2, y, 0.0], "Materials/Wood"))
+    for name, size, at, material in parts:
+        node["children"].append({
+            "name": name, "layer": node["layer"], "active": True, "position": at,
+            "rotation": [0.0, 0.0, 0.0, 1.0], "scale": [1.0, 1.0, 1.0], "children": [],
+            "components": [{"type": "MeshRenderer", "shape": 0, "size": size, "center": [0.0, 0.0, 0.0],
+                            "material": material}]})
+
+
 def _dress_camera(node, player_body):
     rig = _component(node, "CameraRig")
     if not rig:
@@ -180,6 +226,10 @@ def dress_level(data):
                     c["size"] = [GROUND_SIZE, c["size"][1], GROUND_SIZE]
         if node["name"].startswith("Fence"):
             _dress_fence(node)
+        if node["name"].startswith("Rock"):
+            _dress_rock(node)
+        if node["name"].startswith("Crate"):
+            _dress_crate(node)
         for prefix, material in PROP_MATERIALS.items():
             if node["name"].startswith(prefix):
                 for c in node["components"]:

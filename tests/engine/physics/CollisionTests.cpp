@@ -138,7 +138,9 @@ TEST(PhysicsBodyPairs, APairReportsOnlyWhenOneBodyMovesByItselfAndBothHaveCollid
     engine.StepFrames(2);
     EXPECT_EQ(!log.collisions.empty(), c.reportsLater);
     // A dynamic A is pushed out exactly when the pair is kept; a body without a collider pushes nothing.
-    if (!c.aKinematic) EXPECT_EQ(a.position().x < 0, c.reportsLater);
+    if (!c.aKinematic) {
+      EXPECT_EQ(a.position().x < 0, c.reportsLater);
+    }
   }
 }
 
