@@ -28,7 +28,7 @@ class CavalryBase : public engine::Component {
   virtual void RotatePidRigidbodies(engine::Vector2 input);
 
   /// Heading in degrees reached so far; 0 is the formation as laid out. Not wrapped.
-  float currentRotationAngle() const { return _currentRotationAngle; }
+  float currentRotationAngle() const { return _turn.ease.heading; }
 
   /// Levels the pivot: keeps its yaw, drops pitch and roll.
   void Update() override;
@@ -43,11 +43,7 @@ class CavalryBase : public engine::Component {
 
  private:
   // RUN TIME PROPERTIES FOLLOW
-  float _currentRotationAngle = 0;  // degrees
-  HeadingEase _ease;
-  float _bodiesAngle = 0;  // the heading the bodies had at the last physics step
-  float _movedAngle = 0;   // the heading the last call moved them to
-  double _movedAtFixedTime = -1;
+  FormationTurn _turn;
 };
 
 /// The mount of the player's rider and of enemy riders.

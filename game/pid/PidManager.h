@@ -50,7 +50,7 @@ class PidManager : public engine::Component {
   void RotatePidRigidbodies(engine::Vector2 input);
 
   /// Heading in degrees reached by the turns so far; not wrapped.
-  float currentRotationAngle() const { return _currentRotationAngle; }
+  float currentRotationAngle() const { return _turn.ease.heading; }
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<engine::SceneObject> goalsRoot;
@@ -65,11 +65,7 @@ class PidManager : public engine::Component {
   PidGoal* FirstGoalOfType(PidControlTargetType type) const;
 
   // RUN TIME PROPERTIES FOLLOW
-  float _currentRotationAngle = 0;
-  HeadingEase _ease;
-  float _bodiesAngle = 0;  // the heading the goals had at the last physics step
-  float _movedAngle = 0;   // the heading the last call moved them to
-  double _movedAtFixedTime = -1;
+  FormationTurn _turn;
 };
 
 }  // namespace NewGame
