@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Renderer.h"
@@ -8,7 +9,9 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -16,6 +19,20 @@ NG_REGISTER(AnimatorClip)
 NG_REGISTER(Animator)
 
 Quaternion BoneTrack::Sample(float seconds, float length) const {
+  LastSample& last = last_;
+  // Compared by bits, so a NaN never matches and -0 is not 0.
+  if (last.keys != keys.data() || last.count != keys.size() || std::bit_cast<uint32_t>(last.seconds) != std::bit_cast<uint32_t>(seconds) ||
+      std::bit_cast<uint32_t>(last.length) != std::bit_cast<uint32_t>(length)) {
+    last.rotation = Compute(seconds, length);
+    last.keys = keys.data();
+    last.count = keys.size();
+    last.seconds = seconds;
+    last.length = length;
+  }
+  return last.rotation;
+}
+
+Quaternion BoneTrack::Compute(float seconds, float length) const {
   if (keys.empty()) return Quaternion::identity();
   if (keys.size() == 1) return keys.front().rotation;
   const Key& first = keys.front();
@@ -72,9 +89,13 @@ void Animator::Sample(float seconds) {
 }
 
 bool Animator::isVisible() const {
-  for (Renderer* renderer : object().GetComponentsInChildren<Renderer>())
-    if (renderer->enabled()) return true;
-  return false;
+  // Asked every frame: stops at the first enabled renderer and builds no list.
+  bool seen = false;
+  detail::VisitHierarchy(object(), false, true, [&](Component& c) {
+    auto* renderer = dynamic_cast<Renderer*>(&c);
+    return seen = renderer && renderer->enabled();
+  });
+  return seen;
 }
 
 void Animator::Update() {
@@ -88,16 +109,24 @@ void Animator::Update() {
 }
 
 bool Animator::BindingsStale() const {
-  if (clip.get() != boundClip_ || avatar.get() != boundAvatar_) return true;
-  for (const Binding& b : bindings_)
-    if (!b.bone) return true;
-  return false;
+  return clip.get() != boundClip_ || avatar.get() != boundAvatar_ ||
+         (clip && (clip->tracks.data() != boundTracks_ || clip->tracks.size() != boundTrackCount_));
+}
+
+// The next frame's first reads: the bindings, and the clip the bones are sampled from.
+void Animator::PrefetchForCallback() {
+  const char* at = reinterpret_cast<const char*>(bindings_.data());
+  const size_t bytes = std::min<size_t>(bindings_.size() * sizeof(Binding), 512);
+  for (size_t offset = 0; offset < bytes; offset += 64) PrefetchLine(at + offset);
+  if (boundClip_) PrefetchLine(boundClip_);
 }
 
 void Animator::Bind() {
   bindings_.clear();
   boundClip_ = clip.get();
   boundAvatar_ = avatar.get();
+  boundTracks_ = clip ? clip->tracks.data() : nullptr;
+  boundTrackCount_ = clip ? clip->tracks.size() : 0;
   if (!clip) return;
   if (!avatar) {
     Log::Warning("[Animator] {0}: no avatar; clip '{1}' poses nothing", object().HierarchyPath(), clip->path());
@@ -115,15 +144,29 @@ void Animator::Bind() {
                    object().HierarchyPath(), track.path, avatar->path(), clip->path());
       continue;
     }
-    bindings_.push_back({bone, &track});
+    bindings_.push_back({bone, &track, bone});
   }
 }
 
 void Animator::Pose() {
   if (BindingsStale()) Bind();
   if (!clip) return;
-  for (const Binding& b : bindings_)
-    if (Transform* bone = b.bone.get()) bone->SetLocalRotation(b.track->Sample(time_, clip->length));
+  // Every bone's life and pose are asked for at once, so a skeleton waits on memory once, not per bone.
+  for (const Binding& b : bindings_) {
+    PrefetchLine(b.bone.LifeHandle().get());
+    Prefetch<sizeof(Transform)>(b.prefetchOnly);
+  }
+  const float length = clip->length;
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    Transform* bone = bindings_[i].bone.get();
+    if (!bone) {
+      // A destroyed bone: bind again (the others are found anew) and pose from the start.
+      Bind();
+      i = static_cast<size_t>(-1);
+      continue;
+    }
+    bone->SetLocalRotation(bindings_[i].track->Sample(time_, length));
+  }
 }
 
 }  // namespace engine

@@ -29,6 +29,9 @@ struct BoneTrack {
     }
   };
 
+  BoneTrack() = default;
+  BoneTrack(std::string bonePath, std::vector<Key> trackKeys) : path(std::move(bonePath)), keys(std::move(trackKeys)) {}
+
   /// Bone path below the animator's object, as the avatar lists it.
   std::string path;
   std::vector<Key> keys;
@@ -41,6 +44,27 @@ struct BoneTrack {
 
   /// The track's rotation `seconds` into a clip of `length` seconds (already wrapped into 0..length).
   Quaternion Sample(float seconds, float length) const;
+
+ private:
+  // A crowd playing one clip asks every track for the same instant many times a frame: the last
+  // answer is kept, for the same keys (by their storage) at the same time and length. Keys are
+  // loaded data: one changed in place shows from the next instant sampled.
+  struct LastSample {
+    LastSample() = default;
+    // A copy starts empty: its keys live elsewhere, and the old storage may come back with others.
+    LastSample(const LastSample&) {}
+    LastSample& operator=(const LastSample&) {
+      keys = nullptr;
+      return *this;
+    }
+    const Key* keys = nullptr;
+    size_t count = 0;
+    float seconds = 0;
+    float length = 0;
+    Quaternion rotation;
+  };
+  mutable LastSample last_;
+  Quaternion Compute(float seconds, float length) const;
 };
 
 /// A looping clip of bone rotations played by an Animator (a walk cycle).
@@ -98,11 +122,13 @@ class Animator : public Component {
 
  protected:
   void Update() override;
+  void PrefetchForCallback() override;
 
  private:
   struct Binding {
     Ref<Transform> bone;
     const BoneTrack* track = nullptr;
+    const Transform* prefetchOnly = nullptr;  // the bone when bound; only its address is used
   };
   void Bind();
   bool BindingsStale() const;
@@ -113,6 +139,9 @@ class Animator : public Component {
   std::vector<Binding> bindings_;
   const AnimatorClip* boundClip_ = nullptr;
   const Avatar* boundAvatar_ = nullptr;
+  // The bindings point into the clip's track list: a list that grew or moved is bound again.
+  const BoneTrack* boundTracks_ = nullptr;
+  size_t boundTrackCount_ = 0;
 };
 
 }  // namespace engine

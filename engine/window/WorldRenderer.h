@@ -10,7 +10,8 @@ class Engine;
 /// batched by mesh kind into one instanced draw call each, lit by a sun and the sky, fogged into
 /// the distance, with soft shadows under characters, particles and trails, multisampled 4x when the
 /// context allows (from the second frame on, so the first shows sooner). A settled frame allocates
-/// nothing: the batches keep their capacity.
+/// nothing: the batches keep their capacity, and by the third frame every pass has been drawn once,
+/// so the driver has built its code for each before play needs it.
 class WorldRenderer {
  public:
   /// Null (with an error line) when the shaders do not build.

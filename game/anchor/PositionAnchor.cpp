@@ -18,7 +18,7 @@ NG_REGISTER(PositionAnchor)
 namespace {
 
 constexpr float kReleasedLength = 0.1f;  // stick shorter than this counts as let go
-constexpr float kDetectorDecay = 0.9f;
+constexpr float kDetectorDecay = 0.81f;
 
 // The anchor's own colours for its debug shapes.
 constexpr engine::Color kYellow{1, 0.92156863f, 0.015686275f, 1};
@@ -52,6 +52,7 @@ void PositionAnchor::InitializeAnchorSystem() {
       initialRelativePositions[i] = WorldToLocalP(body->position());
 
   _currentRotationAngle = 0;
+  _ease = {};
   _currentPRotation = engine::Quaternion::identity();
 
   if (!joystick) joystick = scene().FindFirst<engine::Joystick>();
@@ -86,12 +87,13 @@ void PositionAnchor::Update() {
 }
 
 void PositionAnchor::ProcessJoystickRotation(engine::Vector2 input) {
-  if (input.magnitude() < kReleasedLength) return;  // the heading holds while the stick is let go
+  if (input.magnitude() < kReleasedLength) {  // the heading holds while the stick is let go
+    _ease.Release();
+    return;
+  }
   // No minus here: a stick to the right raises the heading, which turns the front towards +x.
-  const float target = std::atan2(input.x, input.y) * engine::Rad2Deg;
-  const float current = _currentRotationAngle;
-  const float t = engine::Clamp01(rotationLerpSpeed * time().deltaTime);
-  _currentRotationAngle = current + engine::DeltaAngle(current, target) * t;
+  _ease.Step(std::atan2(input.x, input.y) * engine::Rad2Deg, rotationLerpSpeed, time().deltaTime);
+  _currentRotationAngle = _ease.heading;
   const float half = _currentRotationAngle * engine::Deg2Rad * 0.5f;
   _currentPRotation = engine::Quaternion{0, std::sin(half), 0, std::cos(half)};
 }
@@ -99,21 +101,30 @@ void PositionAnchor::ProcessJoystickRotation(engine::Vector2 input) {
 bool PositionAnchor::IsJoystickRotating(float threshold) {
   engine::Joystick* stick = joystick.get();
   if (!stick) return false;
-  const engine::Vector2 input{stick->Horizontal(), stick->Vertical()};
+  // One sample a frame, however many ask: the answer and its decay must not hang on the frame rate
+  // or on how many callers there are.
+  const int64_t frame = time().frameCount;
+  if (frame != _sampledFrame) {
+    _sampledFrame = frame;
+    SampleJoystickRotation({stick->Horizontal(), stick->Vertical()});
+  }
+  return _inputSamples >= 3 && _cumulativeAngleChange > threshold * 100;
+}
+
+void PositionAnchor::SampleJoystickRotation(engine::Vector2 input) {
   if (input.magnitude() < kReleasedLength) {
     _inputSamples = 0;
     _cumulativeAngleChange = 0;
-    return false;
+    return;
   }
   _inputSamples = std::min(_inputSamples + 1, INPUT_HISTORY_SIZE);
   // Three samples since the last release before an angle change counts.
-  if (_inputSamples < 3) return false;
-
+  if (_inputSamples < 3) return;
   const float angle = std::atan2(input.x, input.y) * engine::Rad2Deg;
-  const float change = engine::DeltaAngle(_lastInputAngle, angle);
-  _cumulativeAngleChange = (_cumulativeAngleChange + std::fabs(change)) * kDetectorDecay;
+  // The sum decays by kDetectorDecay per sixtieth of a second.
+  const float decay = std::pow(kDetectorDecay, time().deltaTime * 60.0f);
+  _cumulativeAngleChange = (_cumulativeAngleChange + std::fabs(engine::DeltaAngle(_lastInputAngle, angle))) * decay;
   _lastInputAngle = angle;
-  return _cumulativeAngleChange > threshold * 100;
 }
 
 engine::Vector3 PositionAnchor::WorldToLocalP(engine::Vector3 worldPos) const {

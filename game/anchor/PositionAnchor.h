@@ -5,6 +5,7 @@
 #include "engine/input/Joystick.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Component.h"
+#include "game/pid/HeadingEase.h"
 
 #include <vector>
 
@@ -41,8 +42,8 @@ class PositionAnchor : public engine::Component, public engine::DebugDrawable {
 
   static constexpr int INPUT_HISTORY_SIZE = 10;
 
-  /// Takes one sample of the stick and reports whether its angle has been changing fast: the
-  /// decayed sum of angle changes (degrees) above threshold * 100. Each call advances the detector.
+  /// Whether the stick's angle has been changing fast: the decayed sum of its angle changes (degrees)
+  /// above threshold * 100. The first call of a frame samples the stick; later ones reuse the sample.
   bool IsJoystickRotating(float threshold);
 
   bool initialized() const { return isInitialized; }
@@ -71,6 +72,7 @@ class PositionAnchor : public engine::Component, public engine::DebugDrawable {
  private:
   void InitializeAnchorSystem();
   void ProcessJoystickRotation(engine::Vector2 input);
+  void SampleJoystickRotation(engine::Vector2 input);
   engine::Vector3 WorldToLocalP(engine::Vector3 worldPos) const;
   engine::Vector3 LocalPToWorld(engine::Vector3 localPos) const;
   void ResetRigidbodyPosition(int index);
@@ -87,6 +89,8 @@ class PositionAnchor : public engine::Component, public engine::DebugDrawable {
   int _inputSamples = 0;                      // since the stick was last released, up to INPUT_HISTORY_SIZE
   float _lastInputAngle = 0;                  // degrees
   float _cumulativeAngleChange = 0;           // degrees
+  int64_t _sampledFrame = -1;
+  HeadingEase _ease;
   bool isInitialized = false;
 };
 

@@ -39,6 +39,8 @@ constexpr float kSwitchMargin = 1.5f;
 constexpr double kRetrySeconds = 10;
 // Metres the bot keeps from enemies it has given up while none other is left.
 constexpr float kBackOff = 8;
+// A circled stick gives no push on a hop: held still this long before one, it no longer counts as circled.
+constexpr float kAimSeconds = 0.3f;
 // Metres beside an enemy rider's saddle the bot rides for: where its hammer reaches the rider and
 // the lance does not reach it.
 constexpr float kFlank = 1.6f;
@@ -222,9 +224,9 @@ void CombatBot::LateUpdate() {
     return;
   }
   circlePhase = std::fmod(circlePhase + circleDegreesPerSecond * time().deltaTime, 360.0f);
-  // The mount pushes along the stick only on its jump ticks: at the frame of one, point the stick
-  // the way to go, and the whirl rides on through the enemy.
-  if (rider->JumpTimer() + time().deltaTime > rider->defaultJumpFrequency) {
+  // The mount pushes along the stick only on its jump ticks, and not while the stick is circled:
+  // just before one, hold the stick the way to go, and the whirl rides on through the enemy.
+  if (rider->JumpTimer() + std::max(time().deltaTime, kAimSeconds) > rider->defaultJumpFrequency) {
     stick->SetValues(direction.x, direction.y);
     return;
   }

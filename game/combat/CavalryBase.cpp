@@ -16,29 +16,21 @@ void CavalryBase::Update() {
 
 void CavalryBase::RotatePidRigidbodies(engine::Vector2 input) {
   engine::Transform* pivot = rotationAxisTransform.get();
-  if (!pivot || pidRigidbodies.empty() || input.magnitude() < 0.1f) return;
+  if (!pivot || pidRigidbodies.empty()) return;
+  if (input.magnitude() < 0.1f) {
+    _turn.ease.Release();
+    return;
+  }
 
   // Forward input is 0 degrees, right is -90: a positive heading turns the formation counter-clockwise
   // seen from above.
-  const float target = std::atan2(-input.x, input.y) * engine::Rad2Deg;
-  const float difference = engine::DeltaAngle(_currentRotationAngle, target);
-  // The physics step, not the frame time: the rate is per second of physics time whoever calls.
-  const float t = engine::Clamp01(rotationLerpSpeed * time().fixedDeltaTime);
-  const float previous = _currentRotationAngle;
-  _currentRotationAngle = previous + t * difference;
-
-  const float step = (_currentRotationAngle - previous) * engine::Deg2Rad;
+  const float step = _turn.Step(std::atan2(-input.x, input.y) * engine::Rad2Deg, rotationLerpSpeed,
+                                time().deltaTime, time().fixedTime);
   const float c = std::cos(step);
   const float s = std::sin(step);
-  for (const auto& entry : pidRigidbodies) {
-    engine::RigidBody* body = entry.get();
-    if (!body) continue;
-    const engine::Vector3 p = body->position();
-    const engine::Vector3 a = pivot->position();
-    const float dx = p.x - a.x;
-    const float dz = p.z - a.z;
-    body->MovePosition({a.x + c * dx - s * dz, p.y, a.z + s * dx + c * dz});
-  }
+  for (const auto& entry : pidRigidbodies)
+    if (engine::RigidBody* body = entry.get())
+      body->MovePosition(FormationTurn::Turned(body->position(), pivot->position(), c, s));
 }
 
 }  // namespace NewGame

@@ -4,6 +4,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
+#include "game/pid/HeadingEase.h"
 
 #include <vector>
 
@@ -22,12 +23,12 @@ class CavalryBase : public engine::Component {
   }
 
   /// Eases the heading towards `input` (x: world x, y: world z) by `rotationLerpSpeed` per second of
-  /// physics time and turns every body's offset from the pivot by the step. Inputs shorter than 0.1
-  /// are ignored. The bodies move at the next physics step.
+  /// frame time and turns every body's offset from the pivot to it. Inputs shorter than 0.1 count as
+  /// the stick let go. The bodies move at the next physics step; called once a frame.
   virtual void RotatePidRigidbodies(engine::Vector2 input);
 
   /// Heading in degrees reached so far; 0 is the formation as laid out. Not wrapped.
-  float currentRotationAngle() const { return _currentRotationAngle; }
+  float currentRotationAngle() const { return _turn.ease.heading; }
 
   /// Levels the pivot: keeps its yaw, drops pitch and roll.
   void Update() override;
@@ -37,12 +38,12 @@ class CavalryBase : public engine::Component {
   engine::Ref<engine::Transform> rotationAxisTransform;
   /// The bodies whose positions are turned; missing entries are skipped.
   std::vector<engine::Ref<engine::RigidBody>> pidRigidbodies;
-  /// Fraction of the remaining turn per second of physics time.
+  /// Fraction of the remaining turn per second of game time.
   float rotationLerpSpeed = 5;
 
  private:
   // RUN TIME PROPERTIES FOLLOW
-  float _currentRotationAngle = 0;  // degrees
+  FormationTurn _turn;
 };
 
 /// The mount of the player's rider and of enemy riders.

@@ -25,6 +25,10 @@ class Enemy_Zako : public EnemyBase {
   void Move(engine::Vector3 direction, float speed) override;
   void Update() override;
 
+ protected:
+  void PrefetchForCallback() override;
+
+ public:
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<PidManager> pidManager;
   /// The animated body the ragdoll follows; switched off on death.
@@ -39,6 +43,11 @@ class Enemy_Zako : public EnemyBase {
   // RUN TIME PROPERTIES FOLLOW
   engine::RoutineHandle deadRoutine;
   bool deadRoutineStarted = false;
+  // What the last frame's update reached, for asking for it ahead; only the addresses are used.
+  const PidManager* lastPidManager_ = nullptr;
+  const void* lastGoals_ = nullptr;
+  const engine::RigidBody* lastCenter_ = nullptr;
+  const engine::Transform* lastCenterTransform_ = nullptr;
 };
 
 }  // namespace NewGame

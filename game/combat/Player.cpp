@@ -53,14 +53,16 @@ void Player::Update() {
   if (!(timer > defaultJumpFrequency)) return;
 
   // While the stick is circled the rider stays in the saddle to swing; the horse keeps galloping.
-  const bool humanJumped =
-      positionAnchor->IsJoystickRotating(kRotatingThreshold) ? false : humanPidManager->TryWholeJump(defaultJumpPower);
+  const bool circling = positionAnchor->IsJoystickRotating(kRotatingThreshold);
+  const bool humanJumped = circling ? false : humanPidManager->TryWholeJump(defaultJumpPower);
   const bool horseJumped = horsePidManager->TryWholeJump(defaultJumpPower);
   if (!horseJumpTargetTypes.empty()) {
     const int i = engine().random().Range(static_cast<int>(horseJumpTargetTypes.size()));
     horsePidManager->ForceJumpByType(horseJumpTargetTypes[static_cast<size_t>(i)], defaultJumpPower * 0.5f);
   }
-  if ((humanJumped || horseJumped) && input.magnitude() > kMinimumMoveInput) {
+  // A circled stick points wherever the thumb happens to be on the hop, and at about a turn a
+  // second that is the same way each time: pushed along it, the horse rode off out of the fight.
+  if ((humanJumped || horseJumped) && !circling && input.magnitude() > kMinimumMoveInput) {
     const engine::Vector3 direction{input.x, 0, input.y};
     horsePidManager->TryMoveAll(direction, defaultMovePower);
     humanPidManager->TryMoveAll(direction, defaultMovePower);

@@ -89,26 +89,20 @@ void PidManager::EnablePidControlTargets(bool enable) {
 }
 
 void PidManager::RotatePidRigidbodies(engine::Vector2 input) {
-  if (!rotationAxisTransform || goals.empty() || input.magnitude() < 0.1f) return;
+  if (!rotationAxisTransform || goals.empty()) return;
+  if (input.magnitude() < 0.1f) {
+    _turn.ease.Release();
+    return;
+  }
 
   // Minus on x: pushing towards world +x lowers the heading, which swings the goals towards +x.
-  const float target = std::atan2(-input.x, input.y) * engine::Rad2Deg;
-  const float current = _currentRotationAngle;
-  const float difference = engine::DeltaAngle(current, target);
-  const float t = engine::Clamp01(rotationLerpSpeed * time().fixedDeltaTime);
-  const float heading = current + difference * t;
-  _currentRotationAngle = heading;
-
-  const float step = (heading - current) * engine::Deg2Rad;
+  const float step = _turn.Step(std::atan2(-input.x, input.y) * engine::Rad2Deg, rotationLerpSpeed,
+                                time().deltaTime, time().fixedTime);
   const float k = std::cos(step);
   const float s = std::sin(step);
-  for (const engine::Ref<PidGoal>& goal : goals) {
-    engine::RigidBody* body = goal ? goal->Rigidbody() : nullptr;
-    if (!body) continue;
-    const engine::Vector3 p = body->position();
-    const engine::Vector3 o = rotationAxisTransform->position();
-    body->MovePosition({o.x + k * (p.x - o.x) - s * (p.z - o.z), p.y, o.z + s * (p.x - o.x) + k * (p.z - o.z)});
-  }
+  for (const engine::Ref<PidGoal>& goal : goals)
+    if (engine::RigidBody* body = goal ? goal->Rigidbody() : nullptr)
+      body->MovePosition(FormationTurn::Turned(body->position(), rotationAxisTransform->position(), k, s));
 }
 
 }  // namespace NewGame

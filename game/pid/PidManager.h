@@ -7,6 +7,7 @@
 #include "game/pid/PidControlTarget.h"
 #include "game/pid/PidControlTargetType.h"
 #include "game/pid/PidGoal.h"
+#include "game/pid/HeadingEase.h"
 
 #include <vector>
 
@@ -45,11 +46,11 @@ class PidManager : public engine::Component {
   bool TryMoveAll(engine::Vector3 direction, float power);
   void EnablePidControlTargets(bool enable);
   /// Turns the goals about the vertical through `rotationAxisTransform` towards the steering input
-  /// (x: world x, y: world z). Eases by `rotationLerpSpeed` per second of physics time per call.
+  /// (x: world x, y: world z). Eases by `rotationLerpSpeed` per second of frame time; called once a frame.
   void RotatePidRigidbodies(engine::Vector2 input);
 
   /// Heading in degrees reached by the turns so far; not wrapped.
-  float currentRotationAngle() const { return _currentRotationAngle; }
+  float currentRotationAngle() const { return _turn.ease.heading; }
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<engine::SceneObject> goalsRoot;
@@ -57,14 +58,14 @@ class PidManager : public engine::Component {
   std::vector<engine::Ref<PidGoal>> goals;
   std::vector<engine::Ref<PidControlTarget>> controlTargets;
   engine::Ref<engine::Transform> rotationAxisTransform;
-  /// Turn rate factor per second of physics time.
+  /// Turn rate factor per second of game time.
   float rotationLerpSpeed = 5;
 
  private:
   PidGoal* FirstGoalOfType(PidControlTargetType type) const;
 
   // RUN TIME PROPERTIES FOLLOW
-  float _currentRotationAngle = 0;
+  FormationTurn _turn;
 };
 
 }  // namespace NewGame

@@ -51,6 +51,26 @@ TEST(AnimatorClipTest, ATrackSlerpsBetweenKeysAndBlendsBackAcrossTheLoopSeam) {
   }
 }
 
+// A crowd playing one clip samples each track at the same instants; the answers must be those of
+// the keys at hand, whatever was asked before and whatever became of the keys.
+TEST(AnimatorClipTest, ASampleIsTheKeysOwnAtThatInstantWhateverWasAskedBefore) {
+  auto clip = TurnClip();
+  engine::BoneTrack& track = clip->tracks[0];
+  const float atQuarter = TurnDegrees(track.Sample(0.25f, 1));
+  EXPECT_NEAR(atQuarter, 45, 0.05f);
+  EXPECT_NEAR(TurnDegrees(track.Sample(0.25f, 2)), 45, 0.05f) << "another length is another seam";
+  EXPECT_NEAR(TurnDegrees(track.Sample(0.75f, 2)), 90 - 90 * 0.25f / 1.5f, 0.05f);
+
+  // Keys replaced by a longer list, and a copy whose keys then change: each answers for its own keys.
+  engine::BoneTrack copy = track;
+  EXPECT_NEAR(TurnDegrees(track.Sample(0.75f, 1)), 45, 0.05f);
+  track.keys.push_back({0.6f, Quaternion::AngleAxis(30, Vector3::up())});
+  EXPECT_NEAR(TurnDegrees(track.Sample(0.75f, 1)), 30 - 30 * 0.15f / 0.4f, 0.05f);
+  copy.keys = {{0, Quaternion::AngleAxis(10, Vector3::up())}};
+  EXPECT_NEAR(TurnDegrees(copy.Sample(0.25f, 1)), 10, 0.05f);
+  EXPECT_NEAR(TurnDegrees(track.Sample(0.25f, 1)), atQuarter, 1e-4f);
+}
+
 TEST(AnimatorClipTest, LoadingSortsKeysNormalisesRotationsAndDropsEmptyTracks) {
   TempDir dir;
   engine::WriteFileAtomic(dir.path() / "Clips" / "Wave.json", R"({
@@ -142,6 +162,37 @@ TEST_F(AnimatorTest, OnlyBonesTheAvatarListsAndTheSkeletonHasArePosed) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Animator] Rig: bone 'Tail' of avatar"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "animates 'Ear', which avatar"));
   EXPECT_EQ(log.Count(LogLevel::Warning), 2);  // once each, not every frame
+}
+
+TEST_F(AnimatorTest, SkeletonsPlayingOneClipEachKeepTheirOwnTimeAndATrackAddedLaterIsPosed) {
+  QuietLog log;
+  // A second skeleton on the same clip and avatar, started a quarter of a loop later.
+  auto& other = t.scene().CreateObject("Other");
+  auto& otherBone = t.scene().CreateObject("Bone", &other.transform()).transform();
+  t.StepFrames(15);
+  auto& second = other.AddComponent<Animator>();
+  second.avatar = animator.avatar;
+  second.clip = animator.clip;
+  second.cullingMode = AnimatorCullingMode::AlwaysAnimate;
+  t.StepFrames(5);
+  EXPECT_NEAR(TurnDegrees(bone.localRotation()), animator.playbackTime() / 0.5f * 90, 0.5f);
+  EXPECT_NEAR(TurnDegrees(otherBone.localRotation()), second.playbackTime() / 0.5f * 90, 0.5f);
+  EXPECT_GT(animator.playbackTime() - second.playbackTime(), 0.2f);
+
+  // Tracks added to the playing clip move its list: the bindings must follow, not read the old one.
+  auto& tail = t.scene().CreateObject("Tail", &rig.transform()).transform();
+  animator.avatar->bones.push_back("Tail");
+  for (int i = 0; i < 8; ++i) animator.clip->tracks.push_back({"Tail", {{0, Quaternion::AngleAxis(20, Vector3::up())}}});
+  t.StepFrames(1);
+  EXPECT_NEAR(TurnDegrees(tail.localRotation()), 20, 0.05f);
+  EXPECT_NEAR(TurnDegrees(bone.localRotation()), animator.playbackTime() / 0.5f * 90, 0.5f);
+
+  // A destroyed bone is left out from then on; the others keep moving.
+  t.scene().Destroy(tail.object());
+  const Quaternion before = bone.localRotation();
+  t.StepFrames(2);
+  EXPECT_NE(bone.localRotation(), before);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Animator] Rig: bone 'Tail' of avatar"));
 }
 
 TEST_F(AnimatorTest, WithoutAnAvatarNothingIsPosedAndOneWarningSaysSo) {

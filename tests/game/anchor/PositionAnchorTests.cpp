@@ -154,53 +154,64 @@ class PositionAnchorDetector : public PositionAnchorTest {
     const float a = degrees * engine::Deg2Rad;
     stick->SetValues(length * std::sin(a), length * std::cos(a));
   }
+  /// One frame: the anchor's own update takes the frame's sample.
+  bool Frame() {
+    t.StepFrames(1);
+    return anchor.IsJoystickRotating(0.1f);
+  }
 };
 
-TEST_F(PositionAnchorDetector, ThirdSampleAfterAPushToTheRightCounts81ThenTheSumDecays) {
+TEST_F(PositionAnchorDetector, ThirdSampleAfterAPushToTheRightCountsThenTheSumDecaysPerFrame) {
   Push(90);
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
+  EXPECT_FALSE(Frame());
+  EXPECT_FALSE(Frame());
+  EXPECT_TRUE(Frame());
+  EXPECT_FLOAT_EQ(anchor.cumulativeAngleChange(), 90 * 0.81f);
+  // Asked again in the same frame: the same answer, no further decay.
   EXPECT_TRUE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_FLOAT_EQ(anchor.cumulativeAngleChange(), 81);
   EXPECT_TRUE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_FLOAT_EQ(anchor.cumulativeAngleChange(), 72.9f);
-  // 81 * 0.9^19 = 10.9 is still above 10; 81 * 0.9^20 = 9.8 is not.
-  for (int call = 5; call <= 22; ++call) EXPECT_TRUE(anchor.IsJoystickRotating(0.1f)) << "call " << call;
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_NEAR(anchor.cumulativeAngleChange(), 81 * std::pow(0.9f, 20), 1e-3f);
+  EXPECT_FLOAT_EQ(anchor.cumulativeAngleChange(), 90 * 0.81f);
+  // 72.9 * 0.81^9 = 10.2 is still above 10; 72.9 * 0.81^10 = 8.3 is not.
+  for (int frame = 1; frame <= 9; ++frame) EXPECT_TRUE(Frame()) << "frame " << frame;
+  EXPECT_FALSE(Frame());
+  EXPECT_NEAR(anchor.cumulativeAngleChange(), 90 * std::pow(0.81f, 11), 1e-3f);
 }
 
-TEST_F(PositionAnchorDetector, SteadySweepsSettleNearTheirDecayedSums) {
+TEST_F(PositionAnchorDetector, ASweepCountsByItsRatePerSecondAtAnyFrameRate) {
   struct Sweep {
-    float degreesPerSample;
-    float settledSum;
+    double framesPerSecond;
+    float degreesPerSecond;
     bool rotating;
   };
-  for (Sweep sweep : {Sweep{5, 45, true}, Sweep{1, 9, false}}) {
+  // 0.81 per sixtieth settles at 4.26 times a sixtieth's change: about 141 degrees a second is the line.
+  for (Sweep sweep : {Sweep{60, 300, true}, Sweep{60, 60, false}, Sweep{15, 300, true}, Sweep{15, 60, false},
+                      Sweep{20, 100, false}}) {
+    SCOPED_TRACE(testing::Message() << sweep.framesPerSecond << " fps, " << sweep.degreesPerSecond << " deg/s");
     stick->SetValues(0, 0);
-    anchor.IsJoystickRotating(0.1f);  // released: the detector starts over
+    Frame();  // released: the detector starts over
+    t.clock().SetFrameSeconds(1 / sweep.framesPerSecond);
     bool rotating = false;
-    for (int sample = 0; sample < 200; ++sample) {
-      Push(sample * sweep.degreesPerSample);
-      rotating = anchor.IsJoystickRotating(0.1f);
+    const int frames = static_cast<int>(4 * sweep.framesPerSecond);
+    for (int frame = 0; frame < frames; ++frame) {
+      Push(static_cast<float>(frame / sweep.framesPerSecond) * sweep.degreesPerSecond);
+      rotating = Frame();
     }
-    EXPECT_NEAR(anchor.cumulativeAngleChange(), sweep.settledSum, 0.01f) << sweep.degreesPerSample;
-    EXPECT_EQ(rotating, sweep.rotating) << sweep.degreesPerSample;
+    EXPECT_EQ(rotating, sweep.rotating) << anchor.cumulativeAngleChange();
   }
 }
 
 TEST_F(PositionAnchorDetector, ReleaseClearsTheSumButKeepsTheLastAngle) {
   Push(120);
-  for (int i = 0; i < 3; ++i) anchor.IsJoystickRotating(0.1f);
+  for (int i = 0; i < 3; ++i) Frame();
   ASSERT_GT(anchor.cumulativeAngleChange(), 0);
   Push(120, 0.0999f);
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
+  EXPECT_FALSE(Frame());
   EXPECT_EQ(anchor.cumulativeAngleChange(), 0);
   // Pushed again the same way at length 0.1: three samples needed again, and no change from 120.
   Push(120, 0.1f);
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
-  EXPECT_FALSE(anchor.IsJoystickRotating(0.1f));
+  EXPECT_FALSE(Frame());
+  EXPECT_FALSE(Frame());
+  EXPECT_FALSE(Frame());
   EXPECT_NEAR(anchor.cumulativeAngleChange(), 0, 1e-3f);
 }
 

@@ -109,6 +109,34 @@ TEST_F(CavalryTest, ThePivotIsLevelledEveryFrameWithItsYawKept) {
   EXPECT_NEAR((pivot.rotation() * Vector3::up() - Vector3::up()).magnitude(), 0, 1e-5f);
 }
 
+/// At 60 frames a second some frames have no physics step; a move asked for on one of them once
+/// replaced the waiting one, and a half turn ended about 23 degrees short of the heading.
+TEST(CavalryFrameRates, TheBodiesEndAtTheHeadingWhateverTheFrameRate) {
+  for (const double fps : {60.0, 15.0}) {
+    SCOPED_TRACE(fps);
+    QuietLog log;
+    TestEngine t(1.0 / fps);
+    Cavalry& mount = t.scene().CreateObject("Mount").AddComponent<Cavalry>();
+    engine::Transform& pivot = t.scene().CreateObject("Pivot").transform();
+    mount.rotationAxisTransform = &pivot;
+    auto& object = t.scene().CreateObject("Part");
+    object.transform().SetPosition({0, 0, 2});
+    auto& body = object.AddComponent<RigidBody>();
+    body.SetUseGravity(false);
+    mount.pidRigidbodies.emplace_back(&body);
+    t.StepFrames(1);
+    for (int frame = 0; frame < static_cast<int>(2 * fps); ++frame) {
+      mount.RotatePidRigidbodies(Heading(179));
+      t.StepFrames(1);
+    }
+    EXPECT_NEAR(mount.currentRotationAngle(), 179, 0.5f);
+    const Vector3 p = body.position();
+    // Heading h puts the front at (-sin h, cos h) * 2.
+    EXPECT_NEAR(std::atan2(-p.x, p.z) * engine::Rad2Deg, mount.currentRotationAngle(), 0.5f);
+    EXPECT_NEAR(std::hypot(p.x, p.z), 2, 1e-3f);
+  }
+}
+
 TEST(RiderCollisionSetup, SetExcludeCollisionMakesEveryActiveColliderIgnoreOnlyTheHorses) {
   QuietLog log;
   engine::Scene scene(nullptr, "Authoring", false);

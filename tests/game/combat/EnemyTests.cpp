@@ -178,8 +178,9 @@ TEST_F(EnemyRiderTest, AtATickWithEveryBodyInTheAirItNeitherTurnsNorPushesButSti
   t.StepFrames(4);  // exactly 0.5 s since the reset
   EXPECT_EQ(mount.currentRotationAngle(), 0);
   t.StepFrames(1);
-  // Towards the player in the west: heading +90 degrees, eased by a tenth; pushes of 5 m/s.
-  EXPECT_NEAR(mount.currentRotationAngle(), 9, 1e-4f);
+  // Towards the player in the west: heading +90 degrees, eased by 5 per second over the 0.125 s
+  // frame; pushes of 5 m/s.
+  EXPECT_NEAR(mount.currentRotationAngle(), 90 * 5 * 0.125f, 1e-3f);
   EXPECT_NEAR(horseGoal.Rigidbody()->velocity().x, -5, 1e-4f);
   EXPECT_NEAR(humanGoal.Rigidbody()->velocity().x, -5, 1e-4f);
 }
