@@ -433,7 +433,6 @@ struct WorldRenderer::State {
   int drawCalls = 0, instances = 0;
   // The first frame is drawn without multisampling: the window shows sooner, and the multisampled
   // target (its memory and the rasteriser's code for it) is made for the second.
-  bool drawnOnce = false;
   int framesDrawn = 0;
 
   const Color fog{0.70f, 0.80f, 0.72f, 1};
@@ -819,8 +818,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   State& s = *state_;
   s.drawCalls = s.instances = 0;
   s.Clear();
-  const bool multisampled = s.drawnOnce && s.BindMultisampled(width, height);
-  s.drawnOnce = true;
+  const bool multisampled = s.framesDrawn > 0 && s.BindMultisampled(width, height);
   ++s.framesDrawn;
   glViewport(0, 0, width, height);
   glClearColor(s.fog.r, s.fog.g, s.fog.b, 1);

@@ -73,27 +73,31 @@ void LevelHud::WatchLevel(Level& level) {
   placerIsNew = true;  // its first late update is next frame's
 }
 
+namespace {
+
+// A fighter's first body, where it is seen: ragdolls and mounts leave their own object behind.
+const engine::RigidBody* FirstBody(const FighterBase& fighter) {
+  for (const auto& body : fighter.TargetRigidbodies())
+    if (const engine::RigidBody* b = body.get()) return b;
+  return nullptr;
+}
+
+engine::Vector3 SeenPosition(const FighterBase& fighter) {
+  const engine::RigidBody* body = FirstBody(fighter);
+  return body ? body->transform().position() : fighter.transform().position();
+}
+
+}  // namespace
+
 engine::Vector3 LevelHud::RiderPosition() const {
   const Player* rider = player.get();
   if (!rider) return engine::Vector3::zero();
   // The rider's own body, where the player sees it: the anchor is the goal the horse is pulled
   // towards, which runs a body's length ahead at a gallop; the player's object stays where the level put it.
-  for (const auto& body : rider->TargetRigidbodies())
-    if (const engine::RigidBody* b = body.get()) return b->transform().position();
+  if (const engine::RigidBody* body = FirstBody(*rider)) return body->transform().position();
   if (const PositionAnchor* anchor = rider->PositionAnchor()) return anchor->transform().position();
   return rider->transform().position();
 }
-
-namespace {
-
-// Where a fighter is seen: its first body (ragdolls and mounts leave their own object behind).
-engine::Vector3 SeenPosition(const FighterBase& fighter) {
-  for (const auto& body : fighter.TargetRigidbodies())
-    if (const engine::RigidBody* b = body.get()) return b->transform().position();
-  return fighter.transform().position();
-}
-
-}  // namespace
 
 int LevelHud::AliveEnemies() const {
   if (!enemyManager) return 0;
@@ -132,7 +136,7 @@ void LevelHud::ShowEnemyMarker(bool wanted) {
   if (!enemyMarker) return;
   engine::Camera* camera = engine::Camera::main(scene());
   const Player* rider = player.get();
-  bool visible = wanted && markerWanted && camera && rider && !rider->IsDead() && enemyManager;
+  bool visible = wanted && camera && rider && !rider->IsDead() && enemyManager;
   const engine::Vector3 from = RiderPosition();
   const engine::Vector3 riderOnScreen = visible ? camera->WorldToScreenPoint(from) : engine::Vector3::zero();
   visible = visible && riderOnScreen.z > 0;

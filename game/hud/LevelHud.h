@@ -56,7 +56,7 @@ class LevelHud : public engine::Component {
   /// Places the health bar and the enemy marker for this frame's camera.
   void PlaceOnScreen() {
     ShowHealth(healthWanted);
-    ShowEnemyMarker(healthWanted);
+    ShowEnemyMarker(markerWanted);
   }
 
   // CONFIGURATION PROPERTIES FOLLOW
@@ -88,8 +88,8 @@ class LevelHud : public engine::Component {
   void WatchLevel(Level& level);
   /// Places the bar over the rider; `wanted` false hides it (the level-complete overlay has the screen).
   void ShowHealth(bool wanted);
-  /// Shows the marker towards the nearest living enemy off screen; `wanted` false, or every enemy
-  /// in view, hides it.
+  /// Shows the marker towards the nearest living enemy off screen; `wanted` false (an overlay has
+  /// the screen), or every enemy in view, hides it.
   void ShowEnemyMarker(bool wanted);
   void PayReward();
   int AliveEnemies() const;
