@@ -88,6 +88,7 @@ struct BodyState {
   float dampedDrag = -1, dampedAngularDrag = -1, dampedStep = -1;
   btScalar linearDamping = 0, angularDamping = 0;
   bool warnedUnsound = false;
+  uint64_t projectionMark = 0;  // the flush whose projecting joints join this body
 
   /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
   /// gathered for the next step of `stepSeconds`.
@@ -100,6 +101,8 @@ struct BodyState {
   Quaternion ObjectRotation() const;
   void PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity);
   void PushMaterial();  // mass, damping, gravity, kinematic flag, constraints
+  // Gravity alone: goals switch it every frame, and the rest of the material stays as pushed.
+  void PushGravity();
   void PushMass();
 };
 
@@ -118,6 +121,9 @@ struct JointState {
   Quaternion pushedTarget;  // the drive target as pushed
   Vector3 lastForce;
   Vector3 lastTorque;
+  uint64_t loadStep = 0;  // the step lastForce and lastTorque were measured for
+  /// The load of the last step from Bullet's feedback, the torque about the anchor.
+  void MeasureLoad();
   btJointFeedback feedback;
   FieldBytes frameFields;     // fields that define the frames and the bodies, as built
   FieldBytes settingsFields;  // every field but the drive target, as pushed

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <ctime>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -803,6 +804,7 @@ void WorldState::RebuildBody(BodyState& b) {
 
 void WorldState::ReleaseJoint(JointState& j) {
   if (!j.constraint) return;
+  if (j.loadStep != stepIndex) j.MeasureLoad();  // what it carried last stays readable
   world->removeConstraint(j.constraint.get());
   jointRows -= j.rows;
   j.rows = 0;
@@ -879,6 +881,7 @@ bool WorldState::BuildJoint(JointState& j) {
   for (int axis = 0; axis < 6; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, kLimitErp, axis);
   j.own = &own;
   j.other = other;
+  j.loadStep = stepIndex;  // no step has loaded it yet: the last values stand
   PushJointSettings(j);
   world->addConstraint(j.constraint.get(), !joint.enableCollision);
   own.rb->activate(true);
@@ -1029,6 +1032,7 @@ void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
   if (i + 3 * kAhead < n) {
     const BodyState& b = *list[i + 3 * kAhead];
     Prefetch<136>(b.rb.get());  // its world transform lies at the start
+    Prefetch<2 * sizeof(btVector3)>(&b.rb->getLinearVelocity());  // and the spin, for the post-step checks
     Prefetch<sizeof(RigidBody)>(b.body);
   }
   if (i + 2 * kAhead < n) Prefetch<sizeof(Transform)>(&list[i + 2 * kAhead]->body->transform());
@@ -1075,6 +1079,13 @@ void WorldState::RefreshLists() {
   for (auto& [serial, c] : colliders) colliderList.push_back(c.get());
   for (auto& [serial, j] : joints) jointList.push_back(j.get());
   listsDirty = false;
+  jointPassesFound = false;  // they may name states that are gone
+}
+
+bool WorldState::MayBreak(const Joint& joint) {
+  // The largest float means never; NaN compares false either way and never breaks the joint.
+  auto never = [](float limit) { return !(limit < std::numeric_limits<float>::max()); };
+  return !never(joint.breakForce) || !never(joint.breakTorque);
 }
 
 void WorldState::Flush() {
@@ -1086,10 +1097,30 @@ void WorldState::Flush() {
   }
   for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
+  ++flushMark;
+  projecting.clear();
+  projectionBodies.clear();
+  breakable.clear();
+  auto joins = [this](BodyState* b) {
+    if (b && b->projectionMark != flushMark) b->projectionMark = flushMark, projectionBodies.push_back(b);
+  };
   for (size_t i = 0; i < jointList.size(); ++i) {
     AheadOfJoints(jointList, i);
-    CheckJoint(*jointList[i]);
+    JointState& j = *jointList[i];
+    CheckJoint(j);
+    if (!j.constraint) continue;
+    // Nothing runs between here and the passes after the step, so the fields read now still hold there.
+    bool projects = j.kind == JointKind::Configurable
+                        ? static_cast<ConfigurableJoint&>(*j.joint).projectionMode == JointProjectionMode::PositionAndRotation
+                        : j.kind == JointKind::Character && static_cast<CharacterJoint&>(*j.joint).enableProjection;
+    if (projects) {
+      projecting.push_back(&j);
+      joins(j.own);
+      joins(j.other);
+    }
+    if (MayBreak(*j.joint)) breakable.push_back(&j);
   }
+  jointPassesFound = true;
 }
 
 void WorldState::SyncIn() {
@@ -1146,25 +1177,38 @@ void WorldState::Step(float dt) {
   double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
+  ++stepIndex;
   RefreshLists();
+  // Projection reads and moves only the bodies its joints join: those are checked now, the rest in
+  // the write-back's walk, which visits them anyway.
+  postStepDeferred = jointPassesFound;
+  if (postStepDeferred) {
+    for (BodyState* b : projectionBodies) AfterStep(*b);
+    return;
+  }
   for (size_t i = 0; i < bodyList.size(); ++i) {
     AheadOfBodies(bodyList, i);
-    BodyState* b = bodyList[i];
-    float limit = b->body->maxAngularVelocity_;
-    btVector3 w = b->rb->getAngularVelocity();
-    if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
-    if (b->Sound(false, dt))
-      b->lastSoundPose = b->rb->getWorldTransform();
-    else
-      b->PutBack();
+    AfterStep(*bodyList[i]);
   }
+}
+
+void WorldState::AfterStep(BodyState& b) {
+  float limit = b.body->maxAngularVelocity_;
+  btVector3 w = b.rb->getAngularVelocity();
+  if (limit >= 0 && w.length2() > limit * limit) b.rb->setAngularVelocity(w * (limit / w.length()));
+  if (b.Sound(false, stepSeconds))
+    b.lastSoundPose = b.rb->getWorldTransform();
+  else
+    b.PutBack();
 }
 
 void WorldState::ProjectJoints() {
   RefreshLists();
-  for (size_t i = 0; i < jointList.size(); ++i) {
-    AheadOfJoints(jointList, i);
-    JointState& j = *jointList[i];
+  const bool found = jointPassesFound;
+  const std::vector<JointState*>& list = found ? projecting : jointList;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!found) AheadOfJoints(list, i);
+    JointState& j = *list[i];
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
     if (j.kind == JointKind::Configurable) {
@@ -1200,9 +1244,12 @@ void WorldState::SyncOut() {
                      [](BodyState* a, BodyState* b) { return a->depth < b->depth; });
     writeBackOrderDirty = false;
   }
+  const bool checks = postStepDeferred;
+  postStepDeferred = false;
   for (size_t i = 0; i < writeBackOrder.size(); ++i) {
     AheadOfWriteBack(writeBackOrder, i);
     BodyState* b = writeBackOrder[i];
+    if (checks && b->projectionMark != flushMark) AfterStep(*b);
     Transform& t = b->body->transform();
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
     b->Saw(t);
@@ -1341,20 +1388,17 @@ void WorldState::ReportContacts() {
 
 void WorldState::BreakJoints() {
   std::vector<std::pair<Ref<Joint>, float>> broken;
+  // A callback of this step may have removed joints; then every joint is looked at again.
+  const bool found = jointPassesFound && !listsDirty;
   RefreshLists();
-  for (size_t i = 0; i < jointList.size(); ++i) {
-    AheadOfJoints(jointList, i);
-    JointState& j = *jointList[i];
+  const std::vector<JointState*>& list = found ? breakable : jointList;
+  for (size_t i = 0; i < list.size(); ++i) {
+    AheadOfJoints(list, i);
+    JointState& j = *list[i];
     if (!j.constraint) continue;
     Joint& joint = *j.joint;
-    btVector3 force = j.feedback.m_appliedForceBodyB;
-    // The torque Bullet reports is about this body's centre of mass; the joint's torque is about the anchor.
-    btVector3 anchor = (j.own->rb->getWorldTransform() * j.constraint->getFrameOffsetB()).getOrigin();
-    btVector3 lever = anchor - j.own->rb->getCenterOfMassPosition();
-    btVector3 torque = j.feedback.m_appliedTorqueBodyB - lever.cross(force);
-    j.lastForce = FromBt(force);
-    j.lastTorque = FromBt(torque);
-    float f = force.length(), tq = torque.length();
+    j.MeasureLoad();
+    float f = ToBt(j.lastForce).length(), tq = ToBt(j.lastTorque).length();
     if (joint.breakForce <= 0 || f > joint.breakForce || tq > joint.breakTorque) broken.emplace_back(&joint, f);
   }
   for (auto& [ref, force] : broken) {
@@ -1370,6 +1414,18 @@ void WorldState::BreakJoints() {
     CallComponents(joint->object(), [reported](Component& c) { c.OnJointBreak(reported); });
     if (Joint* still = ref.get()) scene.Destroy(*still);
   }
+}
+
+void JointState::MeasureLoad() {
+  loadStep = world->stepIndex;
+  if (!constraint) return;  // the last values stand
+  btVector3 force = feedback.m_appliedForceBodyB;
+  // The torque Bullet reports is about this body's centre of mass; the joint's torque is about the anchor.
+  btVector3 anchor = (own->rb->getWorldTransform() * constraint->getFrameOffsetB()).getOrigin();
+  btVector3 lever = anchor - own->rb->getCenterOfMassPosition();
+  btVector3 torque = feedback.m_appliedTorqueBodyB - lever.cross(force);
+  lastForce = FromBt(force);
+  lastTorque = FromBt(torque);
 }
 
 // ---- BodyState -------------------------------------------------------------------------------
@@ -1444,6 +1500,16 @@ void BodyState::PushMass() {
   rb->updateInertiaTensor();
 }
 
+void BodyState::PushGravity() {
+  if (body->useGravity_ && !body->isKinematic_) {
+    rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(world->world->getGravity());
+  } else {
+    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(btVector3(0, 0, 0));
+  }
+}
+
 void BodyState::PushMaterial() {
   const RigidBody& b = *body;
   int flags = rb->getCollisionFlags();
@@ -1454,13 +1520,7 @@ void BodyState::PushMaterial() {
     rb->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
   }
-  if (b.useGravity_ && !b.isKinematic_) {
-    rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    rb->setGravity(world->world->getGravity());
-  } else {
-    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    rb->setGravity(btVector3(0, 0, 0));
-  }
+  PushGravity();
   // Bullet scales velocity by (1 - d)^dt; pick d so that a step scales it by 1 / (1 + drag * dt).
   float dt = world->stepSeconds;
   if (b.drag_ != dampedDrag || b.angularDrag_ != dampedAngularDrag || dt != dampedStep) {

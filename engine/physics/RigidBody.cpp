@@ -87,7 +87,7 @@ void RigidBody::SetUseGravity(bool use) {
       live_->rb->activate(true);
       return;
     }
-    live_->PushMaterial();
+    live_->PushGravity();
     live_->rb->activate(true);
   }
 }
