@@ -58,37 +58,48 @@ struct ColliderState {
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
 };
 
-struct BodyState {
+// Laid out by pass: the first two lines are what every per-step walk reads, the third the pose the
+// post-step check keeps, the fourth the velocities before the step, for the contacts; the rest is
+// read on changes.
+struct alignas(64) BodyState {
   RigidBody* body = nullptr;
+  std::unique_ptr<btRigidBody> rb;  // let go before the shapes it points at, see the destructor
   WorldState* world = nullptr;
-  uint64_t serial = 0;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> rb;
-  std::vector<ColliderState*> solids;    // compound children, in order
-  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
-  std::vector<ColliderState*> triggers;  // on their own objects, carried along
-  btVector3 comOffset{0, 0, 0};          // centre of mass from the object's origin, object rotation frame
-  btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
-  Vector3 seenPosition;  // the transform's world pose after the last write-back
-  Quaternion seenRotation;
   uint64_t seenVersion = ~0ull;  // the transform's pose version when seen; another means code moved it
-  void Saw(const Transform& t);
+  uint64_t projectionMark = 0;   // the flush whose projecting joints join this body
+  btVector3 comOffset{0, 0, 0};  // centre of mass from the object's origin, object rotation frame
+  Vector3 seenPosition;          // the transform's world pose after the last write-back
+  Quaternion seenRotation;
   bool hasMovePosition = false;
   bool hasMoveRotation = false;
-  Vector3 movePosition;
-  Quaternion moveRotation;
-  bool shapeDirty = true;
+  // Its motion may have changed since the last check (code pushed, placed or moved it, or it is
+  // new): only then can the check before a step find it unsound.
+  bool motionTouched = true;
   bool inWorld = false;
-  int depth = 0;
+  bool shapeDirty = true;
+  std::vector<ColliderState*> triggers;  // on their own objects, carried along
+
+  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
-  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+
+  uint64_t serial = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> solids;    // compound children, in order
+  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
+  btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
+  void Saw(const Transform& t);
+  Vector3 movePosition;
+  Quaternion moveRotation;
+  int depth = 0;
   // Bullet's damping as last worked out, and the drags and step it was worked out for: goals switch
   // their gravity every frame, and pushing the material again should cost no powers.
   float dampedDrag = -1, dampedAngularDrag = -1, dampedStep = -1;
   btScalar linearDamping = 0, angularDamping = 0;
   bool warnedUnsound = false;
-  uint64_t projectionMark = 0;  // the flush whose projecting joints join this body
+
+  ~BodyState() { rb.reset(); }
 
   /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
   /// gathered for the next step of `stepSeconds`.

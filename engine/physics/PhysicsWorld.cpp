@@ -136,6 +136,7 @@ void PhysicsWorld::Add(RigidBody& body) {
   s.RebuildBody(b);
   b.rb->setLinearVelocity(ToBt(body.velocity_));
   b.rb->setAngularVelocity(ToBt(body.angularVelocity_));
+  b.motionTouched = true;
   for (auto& [serial, joint] : s.joints)
     if (!joint->constraint) joint->needsBuild = true;
 }
@@ -795,6 +796,7 @@ void WorldState::RebuildBody(BodyState& b) {
   b.lastSoundPose = pose;
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
+  b.motionTouched = true;
   b.Saw(body.transform());
   b.shapeDirty = false;
   b.PushMass();
@@ -1015,7 +1017,10 @@ namespace {
 constexpr size_t kAhead = 4;  // items between two stages
 
 void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
-  if (i + 3 * kAhead < list.size()) Prefetch<sizeof(BodyState)>(list[i + 3 * kAhead]);
+  if (i + 3 * kAhead < list.size()) {
+    Prefetch<128>(list[i + 3 * kAhead]);
+    PrefetchLine(&list[i + 3 * kAhead]->preStepVelocity);
+  }
   if (i + 2 * kAhead < list.size()) {
     const BodyState& b = *list[i + 2 * kAhead];
     Prefetch<sizeof(btRigidBody)>(b.rb.get());
@@ -1028,7 +1033,10 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
 // than the other loops, so it starts a stage earlier.
 void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
   const size_t n = list.size();
-  if (i + 4 * kAhead < n) Prefetch<sizeof(BodyState)>(list[i + 4 * kAhead]);
+  if (i + 4 * kAhead < n) {
+    Prefetch<128>(list[i + 4 * kAhead]);
+    PrefetchLine(&list[i + 4 * kAhead]->lastSoundPose);
+  }
   if (i + 3 * kAhead < n) {
     const BodyState& b = *list[i + 3 * kAhead];
     Prefetch<136>(b.rb.get());  // its world transform lies at the start
@@ -1142,14 +1150,19 @@ void WorldState::SyncIn() {
       if (b.body->isKinematic()) {
         // Bullet derives a kinematic body's velocity from where it was to where it is put.
         b.rb->setWorldTransform(ToBt(target, turn) * btTransform(btQuaternion::getIdentity(), b.comOffset));
+        b.motionTouched = true;
       } else {
         b.PlaceAt(target, turn, true);
       }
       b.hasMovePosition = b.hasMoveRotation = false;
       b.rb->activate(true);
     }
-    // What would blow up in this step is stopped before the solver hands it to the neighbours.
-    if (!b.Sound(true, stepSeconds)) b.PutBack();
+    // What would blow up in this step is stopped before the solver hands it to the neighbours. A body
+    // nothing touched since the check after the last step is as sound as it was then, with no pushes.
+    if (b.motionTouched) {
+      if (!b.Sound(true, stepSeconds)) b.PutBack();
+      b.motionTouched = false;
+    }
     b.preStepVelocity = b.rb->getLinearVelocity();
     b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
@@ -1233,6 +1246,7 @@ void WorldState::ProjectJoints() {
     pose.setOrigin(pose.getOrigin() + gap * ((length - std::max(distance, 0.0f)) / length));
     j.own->rb->setWorldTransform(pose);
     j.own->rb->setInterpolationWorldTransform(pose);
+    j.own->motionTouched = true;  // moved after its check
   }
 }
 
@@ -1460,6 +1474,7 @@ void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity
   }
   if (inWorld) world->world->updateSingleAabb(rb.get());
   rb->activate(true);
+  motionTouched = true;
 }
 
 bool BodyState::Sound(bool withPending, float stepSeconds) const {
@@ -1498,6 +1513,7 @@ void BodyState::PushMass() {
     rb->setMassProps(body->mass_, inertiaPerKilogram * body->mass_);
   }
   rb->updateInertiaTensor();
+  motionTouched = true;  // the pushes gathered weigh differently now
 }
 
 void BodyState::PushGravity() {

@@ -174,6 +174,7 @@ void RigidBody::SetVelocity(Vector3 v) {
   if (live_) {
     live_->rb->setLinearVelocity(ToBt(v));
     live_->rb->activate(true);
+    live_->motionTouched = true;
   }
 }
 
@@ -187,6 +188,7 @@ void RigidBody::SetAngularVelocity(Vector3 w) {
   if (live_) {
     live_->rb->setAngularVelocity(ToBt(w));
     live_->rb->activate(true);
+    live_->motionTouched = true;
   }
 }
 
@@ -209,6 +211,7 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
     case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor()); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
@@ -231,6 +234,7 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
     case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor()); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
@@ -254,6 +258,7 @@ void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMo
     case ForceMode::VelocityChange: rb.applyImpulse(f * mass_, r); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::MovePosition(Vector3 world) {

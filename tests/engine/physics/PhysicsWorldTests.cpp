@@ -303,19 +303,37 @@ TEST_F(PhysicsWatchdog, AnAbsurdPushOrPoseGivenToOneLinkReachesNoOtherBody) {
 }
 
 TEST_F(PhysicsWatchdog, PushesThatPassOneByOneButTogetherWouldBlowUpPutTheBodyBackAtRest) {
-  // Each force gives 500 m/s within a step, within the bound; a thousand of them do not.
-  testing_support::QuietLog log;
-  std::vector<RigidBody*> links = Chain();
-  Steps(5);
-  Vector3 before = links[4]->position();
-  for (int i = 0; i < 1000; ++i) links[4]->AddForce({0, 25000, 0});
-  for (int step = 0; step < 20; ++step) {
-    Steps(1);
-    for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+  // Each push gives at most a few thousand m/s (or rad/s) within a step, within the bound; a
+  // thousand of them do not. The body is put back before the step, so its neighbours feel nothing.
+  struct Case {
+    const char* what;
+    void (*push)(RigidBody&);
+  };
+  const Case cases[] = {
+      {"forces", [](RigidBody& b) { b.AddForce({0, 25000, 0}); }},
+      {"torques", [](RigidBody& b) { b.AddTorque({0, 0, 5000}); }},
+      {"forces at a point", [](RigidBody& b) { b.AddForceAtPosition({0, 25000, 0}, b.position() + Vector3{0.25f, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Fresh : PhysicsWatchdog {
+      void TestBody() override {}
+      using PhysicsWatchdog::Chain;
+      using PhysicsTest::t;
+    } f;
+    testing_support::QuietLog log;
+    std::vector<RigidBody*> links = f.Chain();
+    f.t.StepFrames(5);
+    Vector3 before = links[4]->position();
+    for (int i = 0; i < 1000; ++i) c.push(*links[4]);
+    for (int step = 0; step < 20; ++step) {
+      f.t.StepFrames(1);
+      for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+    }
+    EXPECT_LT((links[4]->position() - before).magnitude(), 0.05f);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link4: its motion stopped being finite"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
   }
-  EXPECT_LT((links[4]->position() - before).magnitude(), 0.05f);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link4: its motion stopped being finite"));
-  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 TEST_F(PhysicsWatchdog, EveryBodyIsCheckedAfterTheStepWhetherOrNotAProjectingJointTiesItToAnother) {
