@@ -67,6 +67,7 @@ struct alignas(64) BodyState {
   WorldState* world = nullptr;
   uint64_t seenVersion = ~0ull;  // the transform's pose version when seen; another means code moved it
   uint64_t projectionMark = 0;   // the flush whose projecting joints join this body
+  Transform* transform = nullptr;  // the body's, so the walks need not visit the component
   btVector3 comOffset{0, 0, 0};  // centre of mass from the object's origin, object rotation frame
   Vector3 seenPosition;          // the transform's world pose after the last write-back
   Quaternion seenRotation;
@@ -77,6 +78,7 @@ struct alignas(64) BodyState {
   bool motionTouched = true;
   bool inWorld = false;
   bool shapeDirty = true;
+  float maxSpin = 7;  // the body's maximum angular velocity, kept by its setter
   std::vector<ColliderState*> triggers;  // on their own objects, carried along
 
   btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step

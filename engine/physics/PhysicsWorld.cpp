@@ -120,6 +120,8 @@ void PhysicsWorld::Add(RigidBody& body) {
   BodyState& b = *state;
   b.body = &body;
   b.world = &s;
+  b.transform = &body.transform();
+  b.maxSpin = body.maxAngularVelocity_;
   b.serial = s.nextSerial++;
   for (Transform* t = body.transform().parent(); t; t = t->parent()) ++b.depth;
   b.compound = std::make_unique<btCompoundShape>();
@@ -1024,9 +1026,8 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
   if (i + 2 * kAhead < list.size()) {
     const BodyState& b = *list[i + 2 * kAhead];
     Prefetch<sizeof(btRigidBody)>(b.rb.get());
-    Prefetch<sizeof(RigidBody)>(b.body);
+    Prefetch<sizeof(Transform)>(b.transform);
   }
-  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
 }
 
 // The write-back reads a body's pose from Bullet and its parent's transform, one pointer further
@@ -1041,11 +1042,10 @@ void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
     const BodyState& b = *list[i + 3 * kAhead];
     Prefetch<136>(b.rb.get());  // its world transform lies at the start
     Prefetch<2 * sizeof(btVector3)>(&b.rb->getLinearVelocity());  // and the spin, for the post-step checks
-    Prefetch<sizeof(RigidBody)>(b.body);
+    Prefetch<sizeof(Transform)>(b.transform);
   }
-  if (i + 2 * kAhead < n) Prefetch<sizeof(Transform)>(&list[i + 2 * kAhead]->body->transform());
   if (i + kAhead < n)
-    if (const Transform* parent = list[i + kAhead]->body->transform().parent()) Prefetch<sizeof(Transform)>(parent);
+    if (const Transform* parent = list[i + kAhead]->transform->parent()) Prefetch<sizeof(Transform)>(parent);
 }
 
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
@@ -1136,7 +1136,7 @@ void WorldState::SyncIn() {
   for (size_t i = 0; i < bodyList.size(); ++i) {
     AheadOfBodies(bodyList, i);
     BodyState& b = *bodyList[i];
-    Transform& t = b.body->transform();
+    Transform& t = *b.transform;
     if (t.poseVersion() != b.seenVersion) {
       Vector3 p = t.position();
       Quaternion q = t.rotation();
@@ -1206,7 +1206,7 @@ void WorldState::Step(float dt) {
 }
 
 void WorldState::AfterStep(BodyState& b) {
-  float limit = b.body->maxAngularVelocity_;
+  float limit = b.maxSpin;
   btVector3 w = b.rb->getAngularVelocity();
   if (limit >= 0 && w.length2() > limit * limit) b.rb->setAngularVelocity(w * (limit / w.length()));
   if (b.Sound(false, stepSeconds))
@@ -1264,7 +1264,7 @@ void WorldState::SyncOut() {
     AheadOfWriteBack(writeBackOrder, i);
     BodyState* b = writeBackOrder[i];
     if (checks && b->projectionMark != flushMark) AfterStep(*b);
-    Transform& t = b->body->transform();
+    Transform& t = *b->transform;
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
     b->Saw(t);
   }

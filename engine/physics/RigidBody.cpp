@@ -128,6 +128,7 @@ Vector3 RigidBody::worldCenterOfMass() const {
 void RigidBody::SetMaxAngularVelocity(float radiansPerSecond) {
   if (!Finite(std::isfinite(radiansPerSecond), "a maximum angular velocity")) return;
   maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
+  if (live_) live_->maxSpin = maxAngularVelocity_;
 }
 
 void RigidBody::SetConstraints(int flags) {
