@@ -972,9 +972,12 @@ void WorldState::PushDriveTarget(JointState& j) {
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
   static thread_local FieldBytes frames;
-  ReadFrameBytes(j, frames);
   if (j.constraint) {
-    if (!(frames == j.frameFields)) {
+    // The settings hold every frame field and were read when the frames last were: while they are
+    // the same, so are the frames, and those need no reading of their own.
+    const bool sameSettings = SameSettingsBytes(j);
+    if (!sameSettings) ReadFrameBytes(j, frames);
+    if (!sameSettings && !(frames == j.frameFields)) {
       ReleaseJoint(j);
       j.framesValid = false;
       j.needsBuild = true;
@@ -989,7 +992,7 @@ void WorldState::CheckJoint(JointState& j) {
                  cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
         targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
       }
-      if (capped || !SameSettingsBytes(j)) {
+      if (capped || !sameSettings) {
         PushJointSettings(j);
         ReadSettingsBytes(j, j.settingsFields);
         j.own->rb->activate(true);
@@ -1000,6 +1003,7 @@ void WorldState::CheckJoint(JointState& j) {
       return;
     }
   }
+  ReadFrameBytes(j, frames);
   if (!j.needsBuild) {
     // An unbuilt joint waits for its bodies; a new connected body or anchor is worth another try.
     if (!(frames == j.attemptFields)) j.needsBuild = true;

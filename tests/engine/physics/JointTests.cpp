@@ -3,6 +3,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -424,6 +425,42 @@ TEST_F(PhysicsJoint, ProjectionTurnedOnOrOffOnALiveJointIsFollowedAtTheNextStep)
       EXPECT_LE(gap, kDistance + 1e-3f);
     else
       EXPECT_GT(gap, 1.0f);
+  }
+}
+
+TEST_F(PhysicsJoint, ALiveJointGivenAnotherBodyOrAnchorIsBuiltAnewAtTheNextStep) {
+  // The box hangs from the world where it is. Then a frame field changes while the joint holds:
+  // the joint is built again from it, and the box goes where the new frames put it.
+  struct Case {
+    const char* what;
+    void (*change)(FixedJoint&, RigidBody& post);
+    Vector3 expected;  // where the box ends up
+  };
+  const Case cases[] = {
+      {"tied to a post that moves away", [](FixedJoint& j, RigidBody& post) { j.connectedBody = &post; }, {2, 5, 0}},
+      {"anchored at another point of the world",
+       [](FixedJoint& j, RigidBody&) { j.autoConfigureConnectedAnchor = false, j.connectedAnchor = {1, 5, 0}; },
+       {1, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Lamp");
+    o.transform().SetPosition({0, 5, 0});
+    RigidBody& box = o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    auto& joint = o.AddComponent<FixedJoint>();
+    SceneObject& p = engine.scene().CreateObject("Post");
+    p.transform().SetPosition({0, 6, 0});
+    RigidBody& post = p.AddComponent<RigidBody>();
+    post.SetIsKinematic(true);
+    engine.StepFrames(10);
+    c.change(joint, post);
+    for (int step = 1; step <= 50; ++step) {
+      post.MovePosition({std::min(0.04f * static_cast<float>(step), 2.0f), 6, 0});
+      engine.StepFrames(1);
+    }
+    EXPECT_LT((box.position() - c.expected).magnitude(), 0.05f) << box.position().x << ", " << box.position().y;
   }
 }
 
