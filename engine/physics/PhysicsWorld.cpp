@@ -592,6 +592,7 @@ void WorldState::AssignOwners() {
 }
 
 void WorldState::DetachCollider(ColliderState& c) {
+  looseDirty = true;
   if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   c.inWorld = false;
   if (BodyState* b = c.owner) {
@@ -610,6 +611,7 @@ void WorldState::DetachCollider(ColliderState& c) {
 }
 
 void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
+  looseDirty = true;
   Collider& col = *c.collider;
   c.ownerSerial = owner ? owner->serial : 0;
   ReadColliderBytes(col, c.builtFrom);
@@ -1091,6 +1093,7 @@ void WorldState::RefreshLists() {
   for (auto& [serial, c] : colliders) colliderList.push_back(c.get());
   for (auto& [serial, j] : joints) jointList.push_back(j.get());
   listsDirty = false;
+  looseDirty = true;
   jointPassesFound = false;  // they may name states that are gone
 }
 
@@ -1172,9 +1175,14 @@ void WorldState::SyncIn() {
     for (ColliderState* c : b.triggers)
       if (c->object) c->object->setWorldTransform(b.rb->getWorldTransform() * c->localToBody);
   }
-  for (ColliderState* cp : colliderList) {
+  if (looseDirty) {
+    looseColliders.clear();
+    for (ColliderState* c : colliderList)
+      if (!c->owner && c->object) looseColliders.push_back(c);
+    looseDirty = false;
+  }
+  for (ColliderState* cp : looseColliders) {
     ColliderState& c = *cp;
-    if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
     if (t.poseVersion() == c.placedVersion) continue;
     c.placedVersion = t.poseVersion();
@@ -1288,12 +1296,10 @@ void Headroom(std::vector<T>& buffer, size_t needed) {
 void WorldState::ReportContacts() {
   foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
-  size_t pointCount = 0;
-  for (int i = 0; i < manifolds; ++i)
-    pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
-  // Every pair has a point, so the point count bounds the touching pairs; the world's own bound
-  // on manifolds, four points each, keeps a crowd closing in from growing them mid-play.
-  const size_t pointBound = std::max(pointCount, ContactPointBound(world->getNumCollisionObjects(), manifolds));
+  // Every pair has a point, so the points bound the touching pairs; the world's own bound on
+  // manifolds, four points each, bounds the points and keeps a crowd closing in from growing the
+  // lists mid-play.
+  const size_t pointBound = ContactPointBound(world->getNumCollisionObjects(), manifolds);
   Headroom(foundPoints, pointBound);
   Headroom(touching, pointBound);
   Headroom(touchingNext, pointBound);

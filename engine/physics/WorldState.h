@@ -53,6 +53,10 @@ struct WorldState {
   bool listsDirty = true;
   int jointRows = 0;  // the most solver rows the built joints ask for, to size the solver ahead
   void RefreshLists();
+  // Colliders with an object of their own and no body (static solids, loose triggers), in serial
+  // order: the only ones code moves through their transforms.
+  std::vector<ColliderState*> looseColliders;
+  bool looseDirty = true;
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;
 
