@@ -47,6 +47,10 @@ struct ColliderState {
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
+  // The object's layer and the collider's excluded layers as of the last flush: pairs are judged
+  // only inside a step, and no game code runs between the flush and the step.
+  int layer = 0;
+  uint32_t excludeLayers = 0;
   FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
   std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
   std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
@@ -56,6 +60,7 @@ struct ColliderState {
   uint64_t placedVersion = ~0ull;
   float volume = 0;  // cubic metres, spreads the body's mass over its colliders
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
+  void SeeLayers();
 };
 
 // Laid out by pass: the first two lines are what every per-step walk reads, the third the pose the

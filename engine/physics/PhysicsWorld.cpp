@@ -568,10 +568,15 @@ bool WorldState::LayersTouch(int a, int b) const {
 
 bool WorldState::CollidersMayTouch(const ColliderState& a, const ColliderState& b) const {
   if (a.owner && a.owner == b.owner) return false;
-  int la = a.collider->object().layer(), lb = b.collider->object().layer();
+  int la = a.layer, lb = b.layer;
   if (!LayersTouch(la, lb)) return false;
   auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
-  return !(a.collider->excludeLayers & bit(lb)) && !(b.collider->excludeLayers & bit(la));
+  return !(a.excludeLayers & bit(lb)) && !(b.excludeLayers & bit(la));
+}
+
+void ColliderState::SeeLayers() {
+  layer = collider->object().layer();
+  excludeLayers = collider->excludeLayers;
 }
 
 BodyState* WorldState::FindLiveBody(const Collider& collider) const {
@@ -612,6 +617,7 @@ void WorldState::DetachCollider(ColliderState& c) {
 
 void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
   looseDirty = true;
+  c.SeeLayers();
   Collider& col = *c.collider;
   c.ownerSerial = owner ? owner->serial : 0;
   ReadColliderBytes(col, c.builtFrom);
@@ -1108,7 +1114,10 @@ void WorldState::Flush() {
   if (topologyDirty) AssignOwners();
   for (size_t i = 0; i < colliderList.size(); ++i) {
     AheadOfColliders(colliderList, i);
-    if (colliderList[i]->built) CheckCollider(*colliderList[i]);
+    ColliderState& c = *colliderList[i];
+    if (!c.built) continue;
+    CheckCollider(c);
+    c.SeeLayers();
   }
   for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
