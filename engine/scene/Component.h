@@ -91,6 +91,7 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
   uint64_t serial_ = 0;         // creation order in its scene
   bool destroyPending_ = false;
+  uint32_t sceneIndex_ = 0;  // its entry in the scene's list, so taking it out needs no search
 };
 
 namespace detail {
