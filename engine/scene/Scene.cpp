@@ -62,7 +62,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     created.transform_->parent_ = parent;
     parent->children_.push_back(created.transform_);
   }
-  created.activeInHierarchy_ = !parent || parent->object().activeInHierarchy();
+  created.SetActiveInHierarchy(!parent || parent->object().activeInHierarchy());
   return created;
 }
 
@@ -85,8 +85,8 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-// A phase loop reads a component's flags, then its object's and what its callback reads: all are
-// asked for a few entries ahead.
+// A phase loop reads a component's flags and then what its callback reads: both are asked for a
+// few entries ahead.
 void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) {
   constexpr size_t kAhead = 4;
   if (k + 2 * kAhead < count)
@@ -94,7 +94,6 @@ void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, si
   if (k + kAhead < count) {
     const uint32_t i = entries[k + kAhead];
     if (Component* c = components_[i]) {
-      PrefetchLine(&c->object_->activeInHierarchy_);
       if (!(idle_[i] & Component::kNoPrefetch)) {
         c->PrefetchForCallback();
         idle_[i] |= c->idlePhases_ & Component::kNoPrefetch;
@@ -133,7 +132,7 @@ void Scene::RebuildPhaseEntries() {
 }
 
 bool Scene::Runs(const Component& c) {
-  return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
+  return c.started_ && c.enabled_ && !c.destroyPending_ && c.objectActive_;
 }
 
 void Scene::Register(Component& component) {
@@ -426,7 +425,7 @@ SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
   copy.layer_ = original.layer_;
   copy.prefabLink_ = original.prefabLink_;
   copy.activeSelf_ = original.activeSelf_;
-  copy.activeInHierarchy_ = original.activeSelf_ && (!parent || parent->object().activeInHierarchy());
+  copy.SetActiveInHierarchy(original.activeSelf_ && (!parent || parent->object().activeInHierarchy()));
   mapping[&original] = &copy;
   for (auto& component : original.components_) {
     Component* target = nullptr;

@@ -93,6 +93,8 @@ class SceneObject : public Object {
     for (Transform* child : o.transform_->children()) CollectInChildren<T>(child->object(), includeInactive, out);
   }
   void UpdateActiveInHierarchy();
+  /// Sets activeInHierarchy and the copy each component keeps of it.
+  void SetActiveInHierarchy(bool active);
 
   std::string name_;
   int layer_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -351,6 +352,50 @@ TEST_F(SceneTest, DeactivatingAndReactivatingCallsDisabledAndEnabledOnly) {
   o.SetActive(true);
   t.StepFrames(1);
   EXPECT_EQ(CallsOf("a"), (std::vector<std::string>{"OnDisabled", "OnEnabled", "Update", "LateUpdate"}));
+}
+
+// Each way an object turns active or inactive in the hierarchy, seen by the components the loop calls.
+TEST_F(SceneTest, AComponentIsCalledExactlyWhileItsObjectIsActiveInTheHierarchy) {
+  engine::Scene& scene = t.scene();
+  SceneObject& parent = scene.CreateObject("parent");
+  SceneObject& child = scene.CreateObject("child", &parent.transform());
+  SceneObject& idle = scene.CreateObject("idle");
+  idle.SetActive(false);
+  Add(child, "child");
+  SceneObject& templateRoot = scene.CreateObject("template");
+  Add(scene.CreateObject("inner", &templateRoot.transform()), "inner");
+  templateRoot.SetActive(false);
+  SceneObject* copy = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> updated;
+  };
+  const std::vector<Step> steps{
+      {"all active", [] {}, {"child"}},
+      {"its parent deactivated", [&] { parent.SetActive(false); }, {}},
+      {"its parent active again", [&] { parent.SetActive(true); }, {"child"}},
+      {"moved under an inactive object", [&] { child.transform().SetParent(&idle.transform()); }, {}},
+      {"added to, while inactive", [&] { Add(child, "added"); }, {}},
+      {"moved back to the root", [&] { child.transform().SetParent(nullptr); }, {"child", "added"}},
+      {"an inactive template copied", [&] { copy = &scene.Instantiate(templateRoot); }, {"child", "added"}},
+      {"the copy activated", [&] { copy->SetActive(true); }, {"child", "added", "inner"}},
+      {"disabled, then its object toggled", [&] {
+         child.GetComponent<Recorder>()->SetEnabled(false);
+         child.SetActive(false);
+         child.SetActive(true);
+       }, {"added", "inner"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Calls().clear();
+    t.StepFrames(1);
+    std::vector<std::string> updated;
+    for (auto& call : Calls())
+      if (call.ends_with(":Update")) updated.push_back(call.substr(0, call.size() - 7));
+    EXPECT_EQ(updated, step.updated);
+  }
 }
 
 TEST_F(SceneTest, PauseAndResumeReachEveryComponent) {
