@@ -70,8 +70,8 @@ class Object {
   static void* operator new(size_t bytes) { return object_slabs::Allocate(bytes); }
   static void operator delete(void* block, size_t bytes) noexcept { object_slabs::Free(block, bytes); }
   static void* operator new(size_t bytes, std::align_val_t alignment) { return ::operator new(bytes, alignment); }
-  static void operator delete(void* block, size_t bytes, std::align_val_t alignment) noexcept {
-    ::operator delete(block, bytes, alignment);
+  static void operator delete(void* block, size_t, std::align_val_t alignment) noexcept {
+    ::operator delete(block, alignment);
   }
   static void* operator new(size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
