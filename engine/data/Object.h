@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,16 +28,53 @@ struct ObjectLife {
   Object* object = nullptr;
 };
 
+/// Where objects live: blocks of one size together, each size class handing out its lowest free
+/// block first. The frame walks components in creation order, so a level built after another was
+/// torn down still lies in memory in the order it is walked, and objects of one type sit side by
+/// side instead of between strings, lists and physics data. Thread safe; sanitizer builds use the
+/// heap so that use after free is still caught.
+namespace object_slabs {
+/// Blocks larger than this come from the heap.
+inline constexpr size_t kLargest = 2048;
+void* Allocate(size_t bytes);
+void Free(void* block, size_t bytes) noexcept;
+/// Blocks handed out and not yet freed, over every size class (0 in sanitizer builds).
+size_t LiveBlocks();
+
+/// For the shared state of references, which is asked for on every use of a Ref.
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { Free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const { return true; }
+};
+}  // namespace object_slabs
+
 /// Base of everything that can be referenced, saved and registered by type name:
 /// scene objects, components and data assets.
 class Object {
  public:
-  Object() : life_(std::make_shared<ObjectLife>(ObjectLife{this})) {}
+  Object() : life_(std::allocate_shared<ObjectLife>(object_slabs::Allocator<ObjectLife>{}, ObjectLife{this})) {}
   virtual ~Object() { life_->object = nullptr; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   const std::shared_ptr<ObjectLife>& Life() const { return life_; }
+
+  // Deleted through a base pointer, the size is the whole object's, as the virtual destructor passes it.
+  static void* operator new(size_t bytes) { return object_slabs::Allocate(bytes); }
+  static void operator delete(void* block, size_t bytes) noexcept { object_slabs::Free(block, bytes); }
+  static void* operator new(size_t bytes, std::align_val_t alignment) { return ::operator new(bytes, alignment); }
+  static void operator delete(void* block, size_t, std::align_val_t alignment) noexcept {
+    ::operator delete(block, alignment);
+  }
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) noexcept {}
 
   /// Registered type name ("RigidBody", "GameManager").
   virtual std::string_view TypeName() const = 0;

@@ -81,16 +81,20 @@ class Component : public Object {
   static constexpr uint8_t kIdleUpdate = 1, kIdlePhysicsUpdate = 2, kIdleLateUpdate = 4, kNoPrefetch = 8;
 
   // RUN TIME STATE FOLLOWS
+  // Whether a phase loop calls it, in one word next to the virtual table pointer: the loop reads
+  // nothing else of the component, and nothing of its object, before the call.
   uint8_t idlePhases_ = 0;
   bool enabled_ = true;
-  SceneObject* object_ = nullptr;
-  Transform* transform_ = nullptr;  // its object's, kept by the object: asked for all the time
-  bool woken_ = false;
   bool started_ = false;
+  bool destroyPending_ = false;
+  bool objectActive_ = true;  // its object's activeInHierarchy, kept up to date by the object
+  bool woken_ = false;
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not
-  uint64_t serial_ = 0;         // creation order in its scene
-  bool destroyPending_ = false;
+  SceneObject* object_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's, kept by the object: asked for all the time
+  uint64_t serial_ = 0;             // creation order in its scene
+  uint32_t sceneIndex_ = 0;         // its entry in the scene's list, so taking it out needs no search
 };
 
 namespace detail {

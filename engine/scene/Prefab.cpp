@@ -28,7 +28,7 @@ Prefab::~Prefab() = default;
 SceneObject* Prefab::root() const {
   // Asked for every pooled effect that is spawned, so no list of roots is built.
   for (auto& object : scene_->objects())
-    if (!object->transform().parent()) return object.get();
+    if (object && !object->transform().parent()) return object.get();
   return nullptr;
 }
 

@@ -33,7 +33,9 @@ Scene::~Scene() {
         break;
       }
     if (!root) break;
+    const size_t before = objects_.size();
     DestroyObjectNow(*root);
+    if (objects_.size() >= before) break;  // never spin on an object that would not go
   }
   systems_.clear();
 }
@@ -48,6 +50,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   SceneObject& created = *object;
   created.name_ = std::move(name);
   created.scene_ = this;
+  created.sceneIndex_ = static_cast<uint32_t>(objects_.size());
   objects_.push_back(std::move(object));
   auto transform = std::make_unique<Transform>();
   transform->object_ = &created;
@@ -59,14 +62,14 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     created.transform_->parent_ = parent;
     parent->children_.push_back(created.transform_);
   }
-  created.activeInHierarchy_ = !parent || parent->object().activeInHierarchy();
+  created.SetActiveInHierarchy(!parent || parent->object().activeInHierarchy());
   return created;
 }
 
 std::vector<SceneObject*> Scene::RootObjects() const {
   std::vector<SceneObject*> roots;
   for (auto& o : objects_)
-    if (!o->transform().parent()) roots.push_back(o.get());
+    if (o && !o->transform().parent()) roots.push_back(o.get());
   return roots;
 }
 
@@ -74,7 +77,7 @@ SceneObject* Scene::Find(std::string_view path) const {
   auto slash = path.find('/');
   std::string_view rootName = path.substr(0, slash);
   for (auto& o : objects_) {
-    if (o->transform().parent() || o->name() != rootName) continue;
+    if (!o || o->transform().parent() || o->name() != rootName) continue;
     if (slash == std::string_view::npos) return o.get();
     Transform* found = o->transform().Find(path.substr(slash + 1));
     return found ? &found->object() : nullptr;
@@ -82,8 +85,8 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-// A phase loop reads a component's flags, then its object's and what its callback reads: all are
-// asked for a few entries ahead.
+// A phase loop reads a component's flags and then what its callback reads: both are asked for a
+// few entries ahead.
 void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, size_t count) {
   constexpr size_t kAhead = 4;
   if (k + 2 * kAhead < count)
@@ -91,7 +94,6 @@ void Scene::AheadOfComponents(const std::vector<uint32_t>& entries, size_t k, si
   if (k + kAhead < count) {
     const uint32_t i = entries[k + kAhead];
     if (Component* c = components_[i]) {
-      PrefetchLine(&c->object_->activeInHierarchy_);
       if (!(idle_[i] & Component::kNoPrefetch)) {
         c->PrefetchForCallback();
         idle_[i] |= c->idlePhases_ & Component::kNoPrefetch;
@@ -130,12 +132,13 @@ void Scene::RebuildPhaseEntries() {
 }
 
 bool Scene::Runs(const Component& c) {
-  return c.started_ && c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy_;
+  return c.started_ && c.enabled_ && !c.destroyPending_ && c.objectActive_;
 }
 
 void Scene::Register(Component& component) {
   component.serial_ = nextComponentSerial_++;
   const auto index = static_cast<uint32_t>(components_.size());
+  component.sceneIndex_ = index;
   components_.push_back(&component);
   idle_.push_back(component.idlePhases_);
   for (uint8_t bit : {Component::kIdleUpdate, Component::kIdlePhysicsUpdate, Component::kIdleLateUpdate})
@@ -310,8 +313,7 @@ void Scene::DestroyComponentNow(Component& component) {
   }
   if (component.woken_) RunLogged([&] { component.OnDestroyed(); });
   routines_.StopOwnedBy(&component);
-  auto it = std::find(components_.begin(), components_.end(), &component);
-  if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
+  TakeOut(component);
   auto& owned = component.object_->components_;
   auto mine = std::find_if(owned.begin(), owned.end(), [&](auto& c) { return c.get() == &component; });
   if (mine != owned.end()) {
@@ -320,7 +322,13 @@ void Scene::DestroyComponentNow(Component& component) {
   }
 }
 
+void Scene::TakeOut(Component& component) {
+  const uint32_t at = component.sceneIndex_;
+  if (at < components_.size() && components_[at] == &component) components_[at] = nullptr, componentsLeft_ = true;
+}
+
 void Scene::DestroyObjectNow(SceneObject& object) {
+  ++destroyDepth_;
   // Children first, last child first, so every callback still sees its parents.
   while (!object.transform().children().empty()) DestroyObjectNow(object.transform().children().back()->object());
   object.destroyPending_ = true;
@@ -335,24 +343,41 @@ void Scene::DestroyObjectNow(SceneObject& object) {
   for (auto& c : object.components_) {
     if (c->woken_) RunLogged([&] { c->OnDestroyed(); });
     routines_.StopOwnedBy(c.get());
-    auto it = std::find(components_.begin(), components_.end(), c.get());
-    if (it != components_.end()) *it = nullptr, componentsLeft_ = true;
+    TakeOut(*c);
   }
   Transform& t = object.transform();
   if (t.parent_) {
+    // Looked for from the end: children go last first.
     auto& siblings = t.parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+    auto mine = std::find(siblings.rbegin(), siblings.rend(), &t);
+    if (mine != siblings.rend()) siblings.erase(std::next(mine).base());
     t.parent_ = nullptr;
     t.InvalidateWorld(true);
   }
-  auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == &object; });
-  if (it != objects_.end()) {
-    std::unique_ptr<SceneObject> dying = std::move(*it);
-    objects_.erase(it);
+  const uint32_t at = object.sceneIndex_;
+  if (at < objects_.size() && objects_[at].get() == &object) {
+    std::unique_ptr<SceneObject> dying = std::move(objects_[at]);
+    objectsLeft_ = true;
     // Components die before the object; the transform last.
     while (dying->components_.size() > 1) dying->components_.pop_back();
     dying->components_.clear();
   }
+  // The list closes up once, when the outermost destroy is done, so a level's teardown stays linear.
+  if (--destroyDepth_ == 0 && objectsLeft_) CompactObjects();
+}
+
+void Scene::CompactObjects() {
+  objectsLeft_ = false;
+  size_t kept = 0;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (!objects_[i]) continue;
+    if (kept != i) {
+      objects_[kept] = std::move(objects_[i]);
+      objects_[kept]->sceneIndex_ = static_cast<uint32_t>(kept);
+    }
+    ++kept;
+  }
+  objects_.resize(kept);
 }
 
 void Scene::FlushDestroyed() {
@@ -369,6 +394,7 @@ void Scene::FlushDestroyed() {
   size_t kept = 0;
   for (size_t i = 0; i < components_.size(); ++i) {
     if (!components_[i]) continue;
+    if (kept != i) components_[i]->sceneIndex_ = static_cast<uint32_t>(kept);
     components_[kept] = components_[i];
     idle_[kept++] = idle_[i];
   }
@@ -399,7 +425,7 @@ SceneObject& Scene::Clone(const SceneObject& original, Transform* parent,
   copy.layer_ = original.layer_;
   copy.prefabLink_ = original.prefabLink_;
   copy.activeSelf_ = original.activeSelf_;
-  copy.activeInHierarchy_ = original.activeSelf_ && (!parent || parent->object().activeInHierarchy());
+  copy.SetActiveInHierarchy(original.activeSelf_ && (!parent || parent->object().activeInHierarchy()));
   mapping[&original] = &copy;
   for (auto& component : original.components_) {
     Component* target = nullptr;

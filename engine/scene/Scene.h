@@ -46,6 +46,8 @@ class Scene {
 
   SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
   std::vector<SceneObject*> RootObjects() const;
+  /// Every object in creation order. Inside the callbacks of a destroy (OnDisabled, OnDestroyed), the
+  /// entries of objects already gone in it are null; the list closes up when the destroy is done.
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
   /// An object by its path from a root ("Rider/Body"), or null.
   SceneObject* Find(std::string_view path) const;
@@ -143,6 +145,9 @@ class Scene {
   void MarkDestroyed(SceneObject& object);
   void DestroyObjectNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
+  /// Clears the component's entry in components_ (closed up at the end of the frame).
+  void TakeOut(Component& component);
+  void CompactObjects();
   Component* InstantiateComponent(const Component& original, Transform* parent);
   struct Registry {
     std::type_index type;
@@ -178,6 +183,8 @@ class Scene {
   mutable std::vector<Registry> registries_;
   uint64_t nextComponentSerial_ = 0;
   int batchDepth_ = 0;
+  int destroyDepth_ = 0;     // DestroyObjectNow calls under way
+  bool objectsLeft_ = false;  // a destroyed object left a null entry in objects_
   bool componentsLeft_ = false;  // a destroyed component left a null entry in components_
   bool destroyingAll_ = false;
 };

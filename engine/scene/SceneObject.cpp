@@ -19,7 +19,7 @@ void SceneObject::UpdateActiveInHierarchy() {
   Transform* parent = transform_->parent();
   bool now = activeSelf_ && (!parent || parent->object().activeInHierarchy_);
   if (now != activeInHierarchy_) {
-    activeInHierarchy_ = now;
+    SetActiveInHierarchy(now);
     if (now)
       scene_->OnActivated(*this);
     else
@@ -28,8 +28,14 @@ void SceneObject::UpdateActiveInHierarchy() {
   for (Transform* child : transform_->children()) child->object().UpdateActiveInHierarchy();
 }
 
+void SceneObject::SetActiveInHierarchy(bool active) {
+  activeInHierarchy_ = active;
+  for (auto& c : components_) c->objectActive_ = active;
+}
+
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->object_ = this;
+  component->objectActive_ = activeInHierarchy_;
   component->transform_ = transform_;
   Component& added = *component;
   if (auto* asTransform = dynamic_cast<Transform*>(component.get())) {

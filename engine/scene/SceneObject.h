@@ -93,6 +93,8 @@ class SceneObject : public Object {
     for (Transform* child : o.transform_->children()) CollectInChildren<T>(child->object(), includeInactive, out);
   }
   void UpdateActiveInHierarchy();
+  /// Sets activeInHierarchy and the copy each component keeps of it.
+  void SetActiveInHierarchy(bool active);
 
   std::string name_;
   int layer_ = 0;
@@ -100,6 +102,7 @@ class SceneObject : public Object {
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   Scene* scene_ = nullptr;
+  uint32_t sceneIndex_ = 0;  // its entry in the scene's list, so taking it out needs no search
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<const PrefabLink> prefabLink_;  // shared by copies: it never changes

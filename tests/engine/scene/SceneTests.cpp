@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 
 using engine::Ref;
@@ -182,6 +184,143 @@ TEST_F(SceneTest, DestroyTakesEffectAtTheEndOfTheFrameAndTheRefThenReadsNull) {
   EXPECT_EQ(t.scene().Find("o"), nullptr);
 }
 
+// Objects and components are taken out of the scene's lists by the place each keeps, and the lists
+// close up later: after any mix of destroys and creations the survivors keep their creation order.
+TEST_F(SceneTest, AfterAnyMixOfDestroysTheSurvivorsAloneRunAndAreListedInCreationOrder) {
+  struct Step {
+    std::string name;  // destroyed, or created as a root when it starts with '+'
+    bool now;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> survivors;
+  };
+  const std::vector<Case> cases{
+      {"the middle root at the end of the frame", {{"r1", false}}, {"r0", "r0a", "r0b", "r2", "r2a", "r2b"}},
+      {"the first root at once, then the last child", {{"r0", true}, {"r2b", true}}, {"r1", "r1a", "r1b", "r2", "r2a"}},
+      {"a middle child, its sibling, then their root",
+       {{"r1a", false}, {"r1b", false}, {"r1", true}},
+       {"r0", "r0a", "r0b", "r2", "r2a", "r2b"}},
+      {"a root, a new one, then an older child",
+       {{"r0", true}, {"+n", false}, {"r2a", true}, {"+m", false}, {"n", false}},
+       {"r1", "r1a", "r1b", "r2", "r2b", "m"}},
+      {"every root in creation order", {{"r0", false}, {"r1", true}, {"r2", false}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEngine fresh;
+    engine::Scene& scene = fresh.scene();
+    std::map<std::string, Ref<SceneObject>> byName;
+    auto make = [&](const std::string& name, engine::Transform* parent) -> SceneObject& {
+      SceneObject& o = scene.CreateObject(name, parent);
+      scene.BeginBatch();
+      o.AddComponent<Recorder>().label = name;
+      scene.EndBatch();
+      byName[name] = &o;
+      return o;
+    };
+    for (const char* root : {"r0", "r1", "r2"}) {
+      SceneObject& r = make(root, nullptr);
+      make(std::string(root) + "a", &r.transform());
+      make(std::string(root) + "b", &r.transform());
+    }
+    fresh.StepFrames(1);
+    for (const Step& step : c.steps) {
+      if (step.name[0] == '+')
+        make(step.name.substr(1), nullptr);
+      else if (step.now)
+        scene.DestroyNow(*byName.at(step.name));
+      else
+        scene.Destroy(*byName.at(step.name));
+      fresh.StepFrames(1);
+    }
+    Calls().clear();
+    fresh.StepFrames(1);
+    std::vector<std::string> listed, updated;
+    for (auto& o : scene.objects()) {
+      ASSERT_NE(o, nullptr);
+      listed.push_back(o->name());
+      EXPECT_EQ(scene.Find(o->HierarchyPath()), o.get());
+    }
+    for (auto& call : Calls())
+      if (call.ends_with(":Update")) updated.push_back(call.substr(0, call.size() - 7));
+    EXPECT_EQ(listed, c.survivors);
+    EXPECT_EQ(updated, c.survivors);
+    size_t live = 0;
+    for (engine::Component* component : scene.components()) live += component != nullptr;
+    EXPECT_EQ(live, 2 * c.survivors.size());  // a transform and a recorder each
+    for (auto& [name, ref] : byName)
+      EXPECT_EQ(static_cast<bool>(ref), std::count(c.survivors.begin(), c.survivors.end(), name) == 1) << name;
+  }
+}
+
+// A teardown's callbacks may search the scene and destroy more; what they see is still sound.
+TEST_F(SceneTest, ADestroyCallbackThatSearchesAndDestroysMoreLeavesASoundScene) {
+  struct Destroyer : engine::Component {
+    std::string_view TypeName() const override { return "Destroyer"; }
+    Ref<SceneObject> victim;
+    std::vector<std::string>* roots = nullptr;
+    void OnDestroyed() override {
+      for (SceneObject* root : scene().RootObjects()) roots->push_back(root->name());
+      if (victim) scene().DestroyNow(*victim);
+    }
+  };
+  engine::Scene& scene = t.scene();
+  SceneObject& first = scene.CreateObject("first");
+  SceneObject& level = scene.CreateObject("level");
+  SceneObject& early = scene.CreateObject("early", &level.transform());
+  SceneObject& victim = scene.CreateObject("victim");
+  SceneObject& late = scene.CreateObject("late", &level.transform());
+  auto& destroyer = static_cast<Destroyer&>(late.AddComponent(std::make_unique<Destroyer>()));
+  destroyer.victim = &victim;
+  std::vector<std::string> roots;
+  destroyer.roots = &roots;
+  std::vector<std::string> seen;
+  bool found = false;
+  struct Watcher : engine::Component {
+    std::string_view TypeName() const override { return "Watcher"; }
+    std::vector<std::string>* seen = nullptr;
+    bool* found = nullptr;
+    Ref<Destroyer> destroyer;
+    void OnDestroyed() override {
+      *seen = destroyer ? std::vector<std::string>{"destroyer alive"} : std::vector<std::string>{};
+      *found = scene().Find("victim") != nullptr;
+    }
+  };
+  auto& watcher = static_cast<Watcher&>(early.AddComponent(std::make_unique<Watcher>()));
+  watcher.seen = &seen;
+  watcher.found = &found;
+  watcher.destroyer = &destroyer;
+  t.StepFrames(1);
+  scene.Destroy(level);
+  t.StepFrames(1);
+  EXPECT_EQ(roots, (std::vector<std::string>{"first", "level", "victim"}));
+  EXPECT_TRUE(seen.empty()) << "the last child went first";
+  EXPECT_FALSE(found) << "the victim was destroyed by the first callback";
+  std::vector<std::string> listed;
+  for (auto& o : scene.objects()) {
+    ASSERT_NE(o, nullptr);
+    listed.push_back(o->name());
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"first"});
+  EXPECT_EQ(scene.Find("victim"), nullptr);
+  SceneObject& again = scene.CreateObject("again");
+  scene.DestroyNow(first);
+  EXPECT_EQ(scene.RootObjects(), std::vector<SceneObject*>{&again});
+}
+
+TEST_F(SceneTest, DestroyingAChildKeepsTheOrderOfItsSiblings) {
+  SceneObject& root = t.scene().CreateObject("root");
+  std::vector<SceneObject*> kids;
+  for (const char* name : {"a", "b", "c", "d"}) kids.push_back(&t.scene().CreateObject(name, &root.transform()));
+  t.scene().DestroyNow(*kids[1]);
+  t.scene().DestroyNow(*kids[3]);
+  ASSERT_EQ(root.transform().childCount(), 2);
+  EXPECT_EQ(&root.transform().GetChild(0)->object(), kids[0]);
+  EXPECT_EQ(&root.transform().GetChild(1)->object(), kids[2]);
+}
+
 TEST_F(SceneTest, AnExceptionInOneComponentIsLoggedWhileTheOthersStillUpdate) {
   QuietLog log;
   Add(t.scene().CreateObject("a"), "a").throwOnUpdate = true;
@@ -213,6 +352,50 @@ TEST_F(SceneTest, DeactivatingAndReactivatingCallsDisabledAndEnabledOnly) {
   o.SetActive(true);
   t.StepFrames(1);
   EXPECT_EQ(CallsOf("a"), (std::vector<std::string>{"OnDisabled", "OnEnabled", "Update", "LateUpdate"}));
+}
+
+// Each way an object turns active or inactive in the hierarchy, seen by the components the loop calls.
+TEST_F(SceneTest, AComponentIsCalledExactlyWhileItsObjectIsActiveInTheHierarchy) {
+  engine::Scene& scene = t.scene();
+  SceneObject& parent = scene.CreateObject("parent");
+  SceneObject& child = scene.CreateObject("child", &parent.transform());
+  SceneObject& idle = scene.CreateObject("idle");
+  idle.SetActive(false);
+  Add(child, "child");
+  SceneObject& templateRoot = scene.CreateObject("template");
+  Add(scene.CreateObject("inner", &templateRoot.transform()), "inner");
+  templateRoot.SetActive(false);
+  SceneObject* copy = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> updated;
+  };
+  const std::vector<Step> steps{
+      {"all active", [] {}, {"child"}},
+      {"its parent deactivated", [&] { parent.SetActive(false); }, {}},
+      {"its parent active again", [&] { parent.SetActive(true); }, {"child"}},
+      {"moved under an inactive object", [&] { child.transform().SetParent(&idle.transform()); }, {}},
+      {"added to, while inactive", [&] { Add(child, "added"); }, {}},
+      {"moved back to the root", [&] { child.transform().SetParent(nullptr); }, {"child", "added"}},
+      {"an inactive template copied", [&] { copy = &scene.Instantiate(templateRoot); }, {"child", "added"}},
+      {"the copy activated", [&] { copy->SetActive(true); }, {"child", "added", "inner"}},
+      {"disabled, then its object toggled", [&] {
+         child.GetComponent<Recorder>()->SetEnabled(false);
+         child.SetActive(false);
+         child.SetActive(true);
+       }, {"added", "inner"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Calls().clear();
+    t.StepFrames(1);
+    std::vector<std::string> updated;
+    for (auto& call : Calls())
+      if (call.ends_with(":Update")) updated.push_back(call.substr(0, call.size() - 7));
+    EXPECT_EQ(updated, step.updated);
+  }
 }
 
 TEST_F(SceneTest, PauseAndResumeReachEveryComponent) {
