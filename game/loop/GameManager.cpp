@@ -55,8 +55,6 @@ void GameManager::Initialize() {
 
 engine::Routine GameManager::StartGame() {
   Initialize();
-  effectControl->Reserve("HitMagicalStars_Rainbow", 10);
-  effectControl->Reserve("ConfettiEffect", 10);
 
   while (true) {
     Log::Info("[Game Loop] Starting new level cycle - PlayData.levelIndex: {0}", playData.levelIndex);
@@ -79,6 +77,8 @@ engine::Routine GameManager::StartGame() {
       co_return;
     }
     NewGame::Level& level = scene().Instantiate(*levelTemplate, &*levelContainer);
+    // The level's blows then take their effects from the pool without making any.
+    effectControl->PrepareForLevel(kEffectsFreeAtLevelStart);
     Log::Info("[Runtime] Instantiated level from LevelTable: {0} (Index: {1})", levelTemplate->object().name(),
               levelIndex);
     currentLevel = level;
