@@ -64,8 +64,8 @@ struct ColliderState {
 };
 
 // Laid out by pass: the first two lines are what every per-step walk reads, the third the pose the
-// post-step check keeps, the fourth the velocities before the step (for the contacts) and after the
-// check; the rest is read on changes.
+// post-step check keeps, the fourth the velocities before the step, for the contacts; the rest is
+// read on changes.
 struct alignas(64) BodyState {
   RigidBody* body = nullptr;
   std::unique_ptr<btRigidBody> rb;  // let go before the shapes it points at, see the destructor
@@ -90,8 +90,6 @@ struct alignas(64) BodyState {
 
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
-  btVector3 checkedVelocity{0, 0, 0};  // as the check after the last step left them
-  btVector3 checkedAngularVelocity{0, 0, 0};
 
   uint64_t serial = 0;
   std::unique_ptr<btCompoundShape> compound;

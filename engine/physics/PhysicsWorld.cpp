@@ -1037,9 +1037,7 @@ void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
   }
   if (i + 2 * kAhead < list.size()) {
     const BodyState& b = *list[i + 2 * kAhead];
-    // Bullet's body is read only for a body that is checked, moved or carries triggers.
-    if (b.motionTouched || b.hasMovePosition || b.hasMoveRotation || !b.triggers.empty())
-      Prefetch<sizeof(btRigidBody)>(b.rb.get());
+    Prefetch<sizeof(btRigidBody)>(b.rb.get());
     Prefetch<sizeof(Transform)>(b.transform);
   }
 }
@@ -1179,13 +1177,9 @@ void WorldState::SyncIn() {
     if (b.motionTouched) {
       if (!b.Sound(true, stepSeconds)) b.PutBack();
       b.motionTouched = false;
-      b.preStepVelocity = b.rb->getLinearVelocity();
-      b.preStepAngularVelocity = b.rb->getAngularVelocity();
-    } else {
-      // What the check after the last step left, and nothing changed since.
-      b.preStepVelocity = b.checkedVelocity;
-      b.preStepAngularVelocity = b.checkedAngularVelocity;
     }
+    b.preStepVelocity = b.rb->getLinearVelocity();
+    b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
       if (c->object) c->object->setWorldTransform(b.rb->getWorldTransform() * c->localToBody);
   }
@@ -1239,8 +1233,6 @@ void WorldState::AfterStep(BodyState& b) {
     b.lastSoundPose = b.rb->getWorldTransform();
   else
     b.PutBack();
-  b.checkedVelocity = b.rb->getLinearVelocity();
-  b.checkedAngularVelocity = b.rb->getAngularVelocity();
 }
 
 void WorldState::ProjectJoints() {
