@@ -240,7 +240,7 @@ std::string LevelFor(int crowd) {
 // Each crowd is measured in several rounds taken in turn (1x, 2x, 4x, 1x, ...), so a burst of load
 // elsewhere on the machine lands in one round of each rather than in all of one crowd's frames; the
 // summary takes the median round.
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 std::vector<Measured> results[5];
 
 void StressFrame(benchmark::State& state, int crowd) {
