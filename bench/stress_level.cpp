@@ -5,11 +5,13 @@
 //   bench_stress_level --trace CROWD   the settled frames the benchmark measures, each allocation passing
 //                                      through AllocationSeen, for a debugger's breakpoint
 //   bench_stress_level --hash FRAMES   the bot plays the shipped levels with seed 3; prints a hash of
-//                                      every object's world pose each 60 frames, to check that a
-//                                      change keeps the simulation bit for bit
+//                                      every body's world pose each 60 frames, to check that a change
+//                                      keeps the simulation bit for bit (effects, the camera and the
+//                                      interface may change without changing it)
 #include "engine/app/Engine.h"
 #include "engine/data/Json.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/EnemyBase.h"
 #include "game/combat/Player.h"
@@ -285,7 +287,7 @@ Spread Over(const std::vector<Measured>& rounds, Figure figure) {
   return {values[values.size() / 2], values.front(), values.back()};
 }
 
-// FNV-1a over the bits of every object's world pose.
+// FNV-1a over the bits of every body's world pose, in scene order.
 uint64_t PoseHash(const engine::Scene& scene) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](float value) {
@@ -294,6 +296,7 @@ uint64_t PoseHash(const engine::Scene& scene) {
     for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
   };
   for (auto& object : scene.objects()) {
+    if (!object->GetComponent<engine::RigidBody>()) continue;
     engine::Vector3 p = object->transform().position();
     engine::Quaternion q = object->transform().rotation();
     for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);

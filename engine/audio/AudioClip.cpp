@@ -1,5 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
+#include "engine/app/Engine.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Log.h"
 #include "engine/data/Resources.h"
@@ -43,8 +44,12 @@ std::string ChunkProblem(const std::vector<unsigned char>& bytes) {
 }
 
 const bool kWavLoader = [] {
-  Resources::RegisterLoader(".wav", [](const std::filesystem::path& file, const std::string& path, Resources&) {
-    return std::shared_ptr<Asset>(AudioClip::LoadWav(file, path));
+  Resources::RegisterLoader(".wav", [](const std::filesystem::path& file, const std::string& path, Resources& resources) {
+    auto clip = AudioClip::LoadWav(file, path);
+    // Converted ahead while the level loads, where there is a device to hear it: not at the first blow.
+    if (clip && resources.engine())
+      if (SoundDevice* device = resources.engine()->audio()) device->Prepare(clip);
+    return std::shared_ptr<Asset>(std::move(clip));
   });
   return true;
 }();
@@ -98,7 +103,10 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
 
 std::shared_ptr<const std::vector<float>> AudioClip::samples() const {
   std::call_once(converted_, [this] {
-    if (!decoded_) return;
+    if (!decoded_) {
+      ready_.store(true, std::memory_order_release);
+      return;
+    }
     const Decoded& d = *decoded_;
     SDL_AudioCVT cvt;
     std::vector<float> converted;
@@ -122,6 +130,7 @@ std::shared_ptr<const std::vector<float>> AudioClip::samples() const {
       Log::Warning(fmt::format("Sound {} cannot be converted: {}; it plays silent", d.file, SDL_GetError()));
     samples_ = std::make_shared<const std::vector<float>>(std::move(converted));
     decoded_.reset();
+    ready_.store(true, std::memory_order_release);
   });
   return samples_;
 }
@@ -135,6 +144,7 @@ std::shared_ptr<AudioClip> AudioClip::FromMono(std::string name, const std::vect
   clip->SetPath(std::move(name));
   clip->frames_ = mono.size();
   clip->samples_ = std::move(samples);
+  clip->ready_ = true;
   return clip;
 }
 

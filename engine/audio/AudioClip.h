@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/app/SoundDevice.h"
 #include "engine/data/Asset.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,7 +13,7 @@
 namespace engine {
 
 /// A sound loaded from a WAV file: interleaved stereo float samples at the output rate.
-class AudioClip : public Asset {
+class AudioClip : public Asset, public SampleSource {
   NG_OBJECT(AudioClip, Asset)
 
   static constexpr int SampleRate = 44100;
@@ -28,7 +30,8 @@ class AudioClip : public Asset {
   size_t frames() const { return frames_; }
   /// The samples at the output rate, converted the first time they are asked for, so a sound that
   /// is never heard (every sound of a headless run) is never converted. Safe from any thread.
-  std::shared_ptr<const std::vector<float>> samples() const;
+  std::shared_ptr<const std::vector<float>> samples() const override;
+  bool ready() const override { return ready_.load(std::memory_order_acquire); }
 
  private:
   /// The file's samples as SDL decoded them, kept until they are converted.
@@ -43,6 +46,7 @@ class AudioClip : public Asset {
   mutable std::once_flag converted_;
   mutable std::unique_ptr<Decoded> decoded_;
   mutable std::shared_ptr<const std::vector<float>> samples_;
+  mutable std::atomic<bool> ready_ = false;
 };
 
 }  // namespace engine

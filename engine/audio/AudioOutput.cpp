@@ -11,6 +11,21 @@
 
 namespace engine {
 
+namespace {
+// Room for the voices of a busy fight, so starting one in play does not grow the list.
+constexpr size_t kVoiceRoom = 64;
+
+const std::shared_ptr<const std::vector<float>>& Silence() {
+  static const auto silence = std::make_shared<const std::vector<float>>();
+  return silence;
+}
+}  // namespace
+
+AudioOutput::AudioOutput() {
+  voices_.reserve(kVoiceRoom);
+  toPrepare_.reserve(kVoiceRoom);
+}
+
 std::unique_ptr<AudioOutput> AudioOutput::Create() { return std::unique_ptr<AudioOutput>(new AudioOutput()); }
 
 std::unique_ptr<AudioOutput> AudioOutput::Open() {
@@ -44,9 +59,9 @@ bool AudioOutput::OpenDevice() {
   {
     std::lock_guard lock(mutex_);
     device_ = device;
-    const bool waiting = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
-    if (waiting) making_ = std::thread([this] {
-      MakeWaitingVoices();
+    maker_ = std::thread([this] {
+      Make();
+      // SDL keeps per-thread state (its error text) that only its own threads free on exit.
       SDL_TLSCleanup();
     });
   }
@@ -68,52 +83,72 @@ void AudioOutput::OpenDeviceInBackground() {
   });
 }
 
-void AudioOutput::MakeWaitingVoices() {
+std::shared_ptr<const SampleSource> AudioOutput::NextToMake() {
+  for (const Voice& voice : voices_)
+    if (!voice.samples && voice.source) return voice.source;
+  while (!toPrepare_.empty()) {
+    auto source = std::move(toPrepare_.back());
+    toPrepare_.pop_back();
+    if (source && !source->ready()) return source;
+  }
+  return nullptr;
+}
+
+void AudioOutput::Make() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    uint64_t id = 0;
-    MakeSamples make;
-    {
-      std::lock_guard lock(mutex_);
-      auto waiting = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
-      if (waiting == voices_.end()) return;
-      id = waiting->id;
-      make = std::move(waiting->make);
-      // Taken: a voice started meanwhile is made by Start, so this one is not made twice.
-      waiting->make = nullptr;
-    }
-    auto samples = make ? make() : nullptr;
-    if (!samples) samples = std::make_shared<const std::vector<float>>();
-    std::lock_guard lock(mutex_);
+    std::shared_ptr<const SampleSource> source;
+    making_.wait(lock, [&] { return stopMaking_ || (source = NextToMake()); });
+    if (stopMaking_) return;
+    lock.unlock();
+    auto samples = source->samples();
+    if (!samples) samples = Silence();
+    lock.lock();
+    // Every voice of the same sound started meanwhile is ready with it.
     for (auto& voice : voices_)
-      if (voice.id == id) voice.samples = std::move(samples);
+      if (!voice.samples && voice.source == source) voice.samples = samples;
   }
 }
 
 AudioOutput::~AudioOutput() {
   if (openingThread_.joinable()) openingThread_.join();
-  if (making_.joinable()) making_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stopMaking_ = true;
+  }
+  making_.notify_all();
+  if (maker_.joinable()) maker_.join();
   if (device_) {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
 
-uint64_t AudioOutput::Start(MakeSamples make, float volume, bool loop) {
+uint64_t AudioOutput::Start(std::shared_ptr<const SampleSource> source, float volume, bool loop) {
+  // A sound made already starts at once; one not yet made is made by the making thread, never on
+  // the caller's thread (a clip's conversion would hold up the frame) nor in the device callback.
+  std::shared_ptr<const std::vector<float>> samples;
+  if (!source || source->ready()) samples = source ? source->samples() : nullptr;
+  if (!samples && (!source || source->ready())) samples = Silence();
+  bool waiting = false;
+  uint64_t id = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!device_) {
-      const uint64_t id = nextId_++;
-      voices_.push_back({id, std::move(make), nullptr, 0, volume, loop});
-      return id;
-    }
+    id = nextId_++;
+    waiting = !samples && source && device_;
+    voices_.push_back({id, std::move(source), std::move(samples), 0, volume, loop});
   }
-  // With the device running the voice is made now, on the caller's thread, not in the callback.
-  auto samples = make ? make() : nullptr;
-  if (!samples) samples = std::make_shared<const std::vector<float>>();
-  std::lock_guard lock(mutex_);
-  const uint64_t id = nextId_++;
-  voices_.push_back({id, nullptr, std::move(samples), 0, volume, loop});
+  if (waiting) making_.notify_one();
   return id;
+}
+
+void AudioOutput::Prepare(std::shared_ptr<const SampleSource> source) {
+  if (!source || source->ready()) return;
+  {
+    std::lock_guard lock(mutex_);
+    toPrepare_.push_back(std::move(source));
+  }
+  making_.notify_one();
 }
 
 void AudioOutput::Stop(uint64_t voice) {
@@ -139,9 +174,9 @@ void AudioOutput::Mix(float* out, size_t frames) {
   std::lock_guard lock(mutex_);
   for (auto& voice : voices_) {
     // Without a device (a test mixing by hand) nothing else makes the voice.
-    if (!voice.samples && !device_ && voice.make) {
-      voice.samples = voice.make();
-      voice.make = nullptr;
+    if (!voice.samples && !device_) {
+      if (voice.source) voice.samples = voice.source->samples();
+      if (!voice.samples) voice.samples = Silence();
     }
     if (!voice.samples) continue;
     const auto& samples = *voice.samples;

@@ -3,6 +3,7 @@
 #include "engine/app/SoundDevice.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,9 @@ namespace engine {
 
 /// The sound device and its mixer: sums the voices that sources start, each at its own gain, then
 /// a limiter keeps the sum below full scale, so many loud voices at once never clip. Headless runs
-/// and tests have no device, and sources then play silently with the same timing.
+/// and tests have no device, and sources then play silently with the same timing. Once the device
+/// is open a thread of the mixer's own makes (converts) what is not yet made: sounds asked for
+/// ahead, and voices started before they were ready, which stay silent until then.
 class AudioOutput : public SoundDevice {
  public:
   /// The mixer alone: voices can start at once; nothing is heard until OpenDevice.
@@ -36,7 +39,8 @@ class AudioOutput : public SoundDevice {
   double openingMilliseconds() const { return openingMilliseconds_; }
 
   using SoundDevice::Start;
-  uint64_t Start(MakeSamples samples, float volume, bool loop) override;
+  uint64_t Start(std::shared_ptr<const SampleSource> source, float volume, bool loop) override;
+  void Prepare(std::shared_ptr<const SampleSource> source) override;
   void Stop(uint64_t voice) override;
   void SetPaused(bool paused) override;
   /// Silences the whole mix (with a short fade, so it does not click); voices keep playing.
@@ -56,22 +60,28 @@ class AudioOutput : public SoundDevice {
   static constexpr float kCeiling = 0.9f;
 
  private:
-  AudioOutput() = default;
+  AudioOutput();
   struct Voice {
     uint64_t id;
-    // Until `samples` is made, `make` makes it; a voice not yet made is silent and keeps its place.
-    MakeSamples make;
+    // Until `samples` is set the voice is silent and keeps its place.
+    std::shared_ptr<const SampleSource> source;
     std::shared_ptr<const std::vector<float>> samples;
     size_t position = 0;
     float volume = 1;
     bool loop = false;
   };
-  /// Makes the samples of every voice still waiting for them, outside the lock.
-  void MakeWaitingVoices();
+  /// The making thread: voices waiting for their samples first, then the sources asked for ahead,
+  /// each made outside the lock.
+  void Make();
+  /// What Make makes next, under the lock; null when nothing waits.
+  std::shared_ptr<const SampleSource> NextToMake();
 
   std::mutex mutex_;
   std::vector<Voice> voices_;
-  std::thread making_;
+  std::vector<std::shared_ptr<const SampleSource>> toPrepare_;
+  std::condition_variable making_;
+  std::thread maker_;
+  bool stopMaking_ = false;
   uint64_t nextId_ = 1;
   // Set under `mutex_` once the device runs, so a voice is made either by Start or by `making_`.
   std::atomic<uint32_t> device_ = 0;

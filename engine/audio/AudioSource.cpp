@@ -19,7 +19,7 @@ void AudioSource::Play() {
   startTime_ = time().time;
   playingLength_ = clip_->length();
   if (SoundDevice* output = engine().audio())
-    voice_ = output->Start([clip = std::shared_ptr<const AudioClip>(clip_)] { return clip->samples(); }, volume_, loop_);
+    voice_ = output->Start(std::shared_ptr<const SampleSource>(clip_), volume_, loop_);
 }
 
 void AudioSource::Stop() {

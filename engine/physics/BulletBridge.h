@@ -47,6 +47,10 @@ struct ColliderState {
   bool built = false;
   bool trigger = false;  // as built
   bool inWorld = false;
+  // The object's layer and the collider's excluded layers as of the last flush: pairs are judged
+  // only inside a step, and no game code runs between the flush and the step.
+  int layer = 0;
+  uint32_t excludeLayers = 0;
   FieldBytes builtFrom;                       // fields, shape and scale the shape was built from
   std::unique_ptr<btCollisionShape> shape;    // user pointer: this state
   std::unique_ptr<btCollisionObject> object;  // static solids and every trigger
@@ -56,38 +60,53 @@ struct ColliderState {
   uint64_t placedVersion = ~0ull;
   float volume = 0;  // cubic metres, spreads the body's mass over its colliders
   Vector3 centerInBody;  // shape centre relative to the body's object, in its rotation frame
+  void SeeLayers();
 };
 
-struct BodyState {
+// Laid out by pass: the first two lines are what every per-step walk reads, the third the pose the
+// post-step check keeps, the fourth the velocities before the step, for the contacts; the rest is
+// read on changes.
+struct alignas(64) BodyState {
   RigidBody* body = nullptr;
+  std::unique_ptr<btRigidBody> rb;  // let go before the shapes it points at, see the destructor
   WorldState* world = nullptr;
-  uint64_t serial = 0;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> rb;
-  std::vector<ColliderState*> solids;    // compound children, in order
-  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
-  std::vector<ColliderState*> triggers;  // on their own objects, carried along
-  btVector3 comOffset{0, 0, 0};          // centre of mass from the object's origin, object rotation frame
-  btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
-  Vector3 seenPosition;  // the transform's world pose after the last write-back
-  Quaternion seenRotation;
   uint64_t seenVersion = ~0ull;  // the transform's pose version when seen; another means code moved it
-  void Saw(const Transform& t);
+  uint64_t projectionMark = 0;   // the flush whose projecting joints join this body
+  Transform* transform = nullptr;  // the body's, so the walks need not visit the component
+  btVector3 comOffset{0, 0, 0};  // centre of mass from the object's origin, object rotation frame
+  Vector3 seenPosition;          // the transform's world pose after the last write-back
+  Quaternion seenRotation;
   bool hasMovePosition = false;
   bool hasMoveRotation = false;
-  Vector3 movePosition;
-  Quaternion moveRotation;
-  bool shapeDirty = true;
+  // Its motion may have changed since the last check (code pushed, placed or moved it, or it is
+  // new): only then can the check before a step find it unsound.
+  bool motionTouched = true;
   bool inWorld = false;
-  int depth = 0;
+  bool shapeDirty = true;
+  float maxSpin = 7;  // the body's maximum angular velocity, kept by its setter
+  std::vector<ColliderState*> triggers;  // on their own objects, carried along
+
+  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+
   btVector3 preStepVelocity{0, 0, 0};
   btVector3 preStepAngularVelocity{0, 0, 0};
-  btTransform lastSoundPose = btTransform::getIdentity();  // Bullet's pose after the last sound step
+
+  uint64_t serial = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> solids;    // compound children, in order
+  ColliderState* direct = nullptr;       // the only solid, used as the body's shape without a compound
+  btVector3 inertiaPerKilogram{0.1f, 0.1f, 0.1f};
+  void Saw(const Transform& t);
+  Vector3 movePosition;
+  Quaternion moveRotation;
+  int depth = 0;
   // Bullet's damping as last worked out, and the drags and step it was worked out for: goals switch
   // their gravity every frame, and pushing the material again should cost no powers.
   float dampedDrag = -1, dampedAngularDrag = -1, dampedStep = -1;
   btScalar linearDamping = 0, angularDamping = 0;
   bool warnedUnsound = false;
+
+  ~BodyState() { rb.reset(); }
 
   /// Pose and velocities finite and within bounds; with `withPending`, also after the forces
   /// gathered for the next step of `stepSeconds`.
@@ -100,6 +119,8 @@ struct BodyState {
   Quaternion ObjectRotation() const;
   void PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity);
   void PushMaterial();  // mass, damping, gravity, kinematic flag, constraints
+  // Gravity alone: goals switch it every frame, and the rest of the material stays as pushed.
+  void PushGravity();
   void PushMass();
 };
 
@@ -118,6 +139,9 @@ struct JointState {
   Quaternion pushedTarget;  // the drive target as pushed
   Vector3 lastForce;
   Vector3 lastTorque;
+  uint64_t loadStep = 0;  // the step lastForce and lastTorque were measured for
+  /// The load of the last step from Bullet's feedback, the torque about the anchor.
+  void MeasureLoad();
   btJointFeedback feedback;
   FieldBytes frameFields;     // fields that define the frames and the bodies, as built
   FieldBytes settingsFields;  // every field but the drive target, as pushed

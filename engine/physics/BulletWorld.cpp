@@ -9,6 +9,7 @@
 #include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace engine::physics_detail {
@@ -105,6 +106,12 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
   int compounds = 0;
   BlockNeed blockNeeds[kPlannedChildren + 8];
 
+  DynamicsWorld* world = nullptr;
+  btScalar timeStep = 0;
+  bool finish = false;  // bodies are finished as soon as their island is solved
+  btAlignedObjectArray<unsigned char> finished;  // by place among Bullet's non-static bodies
+  btAlignedObjectArray<int> unfinished;
+
   btContactSolverInfo* info = nullptr;
   btConstraintSolver* solver = nullptr;
   btDispatcher* dispatcher = nullptr;
@@ -138,6 +145,7 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
     if (info->m_minimumSolverBatchSize <= 1) {
       solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, start, count, *info, debugDrawer,
                          dispatcher);
+      if (finish) world->FinishBodies(islandBodies, numBodies, timeStep);
       return;
     }
     for (int i = 0; i < numBodies; ++i) bodies.push_back(islandBodies[i]);
@@ -151,6 +159,7 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
     btPersistentManifold** m = manifolds.size() ? &manifolds[0] : nullptr;
     btTypedConstraint** c = constraints.size() ? &constraints[0] : nullptr;
     solver->solveGroup(b, bodies.size(), m, manifolds.size(), c, constraints.size(), *info, debugDrawer, dispatcher);
+    if (finish) world->FinishBodies(b, bodies.size(), timeStep);
     bodies.resize(0);
     manifolds.resize(0);
     constraints.resize(0);
@@ -159,7 +168,9 @@ struct DynamicsWorld::Islands : btSimulationIslandManager::IslandCallback {
 
 DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                              btCollisionConfiguration* configuration)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), islands_(new Islands) {}
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), islands_(new Islands) {
+  islands_->world = this;
+}
 
 DynamicsWorld::~DynamicsWorld() { delete islands_; }
 
@@ -234,29 +245,197 @@ void DynamicsWorld::updateAabbs() {
   }
 }
 
+// Bullet's stepSimulation with a step of its own length: the same calls in the same order, but the
+// per-body walks fused into one before the collisions and one after the solver.
+int DynamicsWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) {
+  if (maxSubSteps != 0 || !StepsInTwoWalks())
+    return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
+  startProfiling(timeStep);
+  m_localTime = m_latencyMotionStateInterpolation ? 0 : timeStep;
+  m_fixedTimeStep = 0;
+  if (btFuzzyZero(timeStep)) {
+    synchronizeMotionStates();
+    clearForces();
+    return 0;
+  }
+  if (!bodiesNumbered_) NumberBodies();
+  if (sweepsSeen_) return btDiscreteDynamicsWorld::stepSimulation(timeStep, maxSubSteps, fixedTimeStep);
+  motionStates_ = false;
+
+  btDispatcherInfo& dispatchInfo = getDispatchInfo();
+  dispatchInfo.m_timeStep = timeStep;
+  dispatchInfo.m_stepCount = 0;
+  dispatchInfo.m_debugDraw = getDebugDrawer();
+  releasePredictiveContacts();  // none are made without continuous collision
+  ReservePairBlocks();
+  WalkBeforeCollisions(timeStep);
+  computeOverlappingPairs();
+  if (btDispatcher* dispatcher = getDispatcher())
+    dispatcher->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(), dispatchInfo, m_dispatcher1);
+
+  calculateSimulationIslands();
+  getSolverInfo().m_timeStep = timeStep;
+  Islands& islands = *islands_;
+  const int bodies = m_nonStaticRigidBodies.size();
+  Ensure(islands.finished, bodies);
+  islands.finished.resize(bodies);
+  if (bodies) std::memset(&islands.finished[0], 0, static_cast<size_t>(bodies));
+  islands.timeStep = timeStep;
+  islands.finish = true;
+  solveConstraints(getSolverInfo());
+  islands.finish = false;
+  WalkAfterSolve(timeStep);
+  if (m_synchronizeAllMotionStates || motionStates_) synchronizeMotionStates();
+  return 1;
+}
+
+// What crosses bodies in a step, which two walks over the bodies would reorder.
+bool DynamicsWorld::StepsInTwoWalks() const {
+  return m_actions.size() == 0 && !m_internalTickCallback && !m_internalPreTickCallback && !m_debugDrawer &&
+         !m_applySpeculativeContactRestitution && m_predictiveManifolds.size() == 0;
+}
+
+// Each body learns its place among Bullet's non-static bodies, the list Bullet's walks follow: a
+// body made static after it was added stays on it, one made dynamic stays off it.
+void DynamicsWorld::NumberBodies() {
+  bodiesNumbered_ = true;
+  for (int i = 0; i < m_collisionObjects.size(); ++i)
+    if (btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i])) body->setUserIndex3(-1);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (!body) continue;
+    body->setUserIndex3(i);
+    if (body->getCcdSquareMotionThreshold() != 0) sweepsSeen_ = true;
+  }
+}
+
+// Bullet's saveKinematicState, applyGravity, predictUnconstraintMotion, createPredictiveContacts
+// and updateAabbs in one walk over the objects, in the order updateAabbs sets the broadphase bounds.
+void DynamicsWorld::WalkBeforeCollisions(btScalar timeStep) {
+  constexpr int kAhead = 4;
+  btCollisionObject** objects = m_collisionObjects.size() ? &m_collisionObjects[0] : nullptr;
+  const int count = m_collisionObjects.size();
+  for (int i = 0; i < count; ++i) {
+    // The walk reads a body's first nine cache lines: pose, flags, shape, velocities, forces, damping.
+    if (i + 3 * kAhead < count) Prefetch<576>(objects[i + 3 * kAhead]);
+    if (i + 2 * kAhead < count) {
+      const btCollisionObject* ahead = objects[i + 2 * kAhead];
+      Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
+      Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
+    }
+    if (i + kAhead < count)
+      if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
+        Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+    btCollisionObject* object = objects[i];
+    if (btRigidBody* body = btRigidBody::upcast(object)) {
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+      if (body->getUserIndex3() >= 0) {
+        if (body->isActive()) body->applyGravity();
+        if (!body->isStaticOrKinematicObject()) {
+          body->applyDamping(timeStep);
+          body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+        body->setHitFraction(1.f);
+      }
+    }
+    if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+  }
+}
+
+namespace {
+
+// Bullet's integrateTransforms, updateActivationState and clearForces for one body.
+void FinishBody(btRigidBody& body, btScalar timeStep) {
+  body.setHitFraction(1.f);
+  if (body.isActive() && !body.isStaticOrKinematicObject()) {
+    btTransform predicted;
+    body.predictIntegratedTransform(timeStep, predicted);
+    body.proceedToTransform(predicted);
+  }
+  body.updateDeactivation(timeStep);
+  if (body.wantsSleeping()) {
+    if (body.isStaticOrKinematicObject()) {
+      body.setActivationState(ISLAND_SLEEPING);
+    } else {
+      if (body.getActivationState() == ACTIVE_TAG) body.setActivationState(WANTS_DEACTIVATION);
+      if (body.getActivationState() == ISLAND_SLEEPING) {
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+      }
+    }
+  } else if (body.getActivationState() != DISABLE_DEACTIVATION) {
+    body.setActivationState(ACTIVE_TAG);
+  }
+  body.clearForces();
+}
+
+}  // namespace
+
+// The bodies of islands just solved, finished while the solver's reads left them in the cache. No
+// island's solve reads another island's bodies, and finishing reads nothing but the body itself.
+void DynamicsWorld::FinishBodies(btCollisionObject** bodies, int count, btScalar timeStep) {
+  Islands& islands = *islands_;
+  const int listed = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < count; ++i) {
+    btRigidBody* body = btRigidBody::upcast(bodies[i]);
+    if (!body) continue;
+    const int at = body->getUserIndex3();
+    if (at < 0 || at >= listed || islands.finished[at]) continue;
+    islands.finished[at] = 1;
+    if (body->getMotionState()) motionStates_ = true;
+    if (body->getCcdSquareMotionThreshold() != 0) sweepsSeen_ = true;
+    FinishBody(*body, timeStep);
+  }
+}
+
+// The bodies no solved island held: asleep, kinematic, or alone in an island Bullet does not solve.
+void DynamicsWorld::WalkAfterSolve(btScalar timeStep) {
+  constexpr int kAhead = 4;
+  Islands& islands = *islands_;
+  btAlignedObjectArray<int>& left = islands.unfinished;
+  const int listed = m_nonStaticRigidBodies.size();
+  Ensure(left, listed);
+  left.resize(0);
+  for (int i = 0; i < listed; ++i)
+    if (!islands.finished[i] && m_nonStaticRigidBodies[i]) left.push_back(i);
+  const int count = left.size();
+  for (int k = 0; k < count; ++k) {
+    if (k + kAhead < count) Prefetch<sizeof(btRigidBody)>(m_nonStaticRigidBodies[left[k + kAhead]]);
+    btRigidBody& body = *m_nonStaticRigidBodies[left[k]];
+    if (body.getMotionState()) motionStates_ = true;
+    if (body.getCcdSquareMotionThreshold() != 0) sweepsSeen_ = true;
+    FinishBody(body, timeStep);
+  }
+}
+
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
   btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
   compoundsCounted_ = false;
+  bodiesNumbered_ = false;
 }
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
   btDiscreteDynamicsWorld::removeCollisionObject(object);
   compoundsCounted_ = false;
+  bodiesNumbered_ = false;
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::addRigidBody(body);
   compoundsCounted_ = false;
+  bodiesNumbered_ = false;
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
   btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
   compoundsCounted_ = false;
+  bodiesNumbered_ = false;
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::removeRigidBody(body);
   compoundsCounted_ = false;
+  bodiesNumbered_ = false;
 }
 
 // Blocks for the pairs the world's objects may form, made while the level is being built rather
@@ -388,6 +567,7 @@ void DynamicsWorld::BuildIslands() {
 // Bullet's processIslands: the manifolds sorted by island as Bullet sorts them, then each awake
 // island handed to the callback with its bodies and manifolds.
 void DynamicsWorld::ProcessIslands() {
+  constexpr int kAhead = 6;
   btUnionFind& find = m_islandManager->getUnionFind();
   btCollisionObjectArray& objects = getCollisionObjectArray();
   Islands& islands = *islands_;
@@ -412,6 +592,8 @@ void DynamicsWorld::ProcessIslands() {
     const int id = find.getElement(start).m_id;
     bool sleeping = true;
     for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+      // The solver reads most of a body soon after: ask for the bodies a few places on.
+      if (end + kAhead < elements) Prefetch<sizeof(btRigidBody)>(objects[find.getElement(end + kAhead).m_sz]);
       btCollisionObject* object = objects[find.getElement(end).m_sz];
       islands.islandBodies.push_back(object);
       if (object->isActive()) sleeping = false;

@@ -56,15 +56,25 @@ class ReservingSolver : public btSequentialImpulseConstraintSolver {
   int frictionDirections_ = 1;
 };
 
-/// Bullet's discrete world, solving islands as it does, with two changes that keep every result:
+/// Bullet's discrete world, solving islands as it does, with changes that keep every result:
 /// an island's joints are found by a binary search of the joints sorted by island (Bullet scans
-/// them all for every island, which grows with the square of the crowd), and the island batches'
-/// arrays are reserved for the whole world.
+/// them all for every island, which grows with the square of the crowd), the island batches'
+/// arrays are reserved for the whole world, and a step visits each body in two walks rather than
+/// Bullet's seven: a crowd's bodies are more than the cache holds, so every walk waits on each.
+///
+/// The walks do Bullet's arithmetic for each body in Bullet's order. Work on one body never reads
+/// another, so only what crosses bodies keeps its order: the broadphase bounds are set in Bullet's
+/// object order, and a body is finished (moved, put to sleep or woken) right after the solver has
+/// its island, while the island is still in the cache. Continuous collision, actions, tick
+/// callbacks, substeps and a debug drawer all cross bodies; a world using any of them is stepped by
+/// Bullet's own walks. The engine turns none of them on. The world keeps user index 3 of its bodies.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                 btCollisionConfiguration* configuration);
   ~DynamicsWorld() override;
+
+  int stepSimulation(btScalar timeStep, int maxSubSteps = 1, btScalar fixedTimeStep = btScalar(1.) / btScalar(60.)) override;
 
   void solveConstraints(btContactSolverInfo& solverInfo) override;
   void performDiscreteCollisionDetection() override;
@@ -83,7 +93,16 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void ReservePairBlocks();
   void ReservePairs(int pairs);
 
+  bool StepsInTwoWalks() const;
+  void NumberBodies();
+  void WalkBeforeCollisions(btScalar timeStep);
+  void FinishBodies(btCollisionObject** bodies, int count, btScalar timeStep);
+  void WalkAfterSolve(btScalar timeStep);
+
   bool compoundsCounted_ = false;
+  bool bodiesNumbered_ = false;
+  bool sweepsSeen_ = false;    // a body with continuous collision: Bullet's own walks from then on
+  bool motionStates_ = false;  // a body with a motion state, synchronised after the walks
 
   struct Islands;
   Islands* islands_;

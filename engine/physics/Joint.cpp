@@ -24,7 +24,16 @@ void Joint::OnDisabled() {
   if (live_) scene().System<PhysicsWorld>().Remove(*this);
 }
 
-Vector3 Joint::currentForce() const { return live_ ? live_->lastForce : Vector3{}; }
-Vector3 Joint::currentTorque() const { return live_ ? live_->lastTorque : Vector3{}; }
+// Measured when asked: only the joints that can break need it every step.
+Vector3 Joint::currentForce() const {
+  if (!live_) return {};
+  if (live_->loadStep != live_->world->stepIndex) live_->MeasureLoad();
+  return live_->lastForce;
+}
+Vector3 Joint::currentTorque() const {
+  if (!live_) return {};
+  if (live_->loadStep != live_->world->stepIndex) live_->MeasureLoad();
+  return live_->lastTorque;
+}
 
 }  // namespace engine

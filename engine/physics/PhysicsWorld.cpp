@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <ctime>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -119,6 +120,8 @@ void PhysicsWorld::Add(RigidBody& body) {
   BodyState& b = *state;
   b.body = &body;
   b.world = &s;
+  b.transform = &body.transform();
+  b.maxSpin = body.maxAngularVelocity_;
   b.serial = s.nextSerial++;
   for (Transform* t = body.transform().parent(); t; t = t->parent()) ++b.depth;
   b.compound = std::make_unique<btCompoundShape>();
@@ -135,6 +138,7 @@ void PhysicsWorld::Add(RigidBody& body) {
   s.RebuildBody(b);
   b.rb->setLinearVelocity(ToBt(body.velocity_));
   b.rb->setAngularVelocity(ToBt(body.angularVelocity_));
+  b.motionTouched = true;
   for (auto& [serial, joint] : s.joints)
     if (!joint->constraint) joint->needsBuild = true;
 }
@@ -564,10 +568,15 @@ bool WorldState::LayersTouch(int a, int b) const {
 
 bool WorldState::CollidersMayTouch(const ColliderState& a, const ColliderState& b) const {
   if (a.owner && a.owner == b.owner) return false;
-  int la = a.collider->object().layer(), lb = b.collider->object().layer();
+  int la = a.layer, lb = b.layer;
   if (!LayersTouch(la, lb)) return false;
   auto bit = [](int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; };
-  return !(a.collider->excludeLayers & bit(lb)) && !(b.collider->excludeLayers & bit(la));
+  return !(a.excludeLayers & bit(lb)) && !(b.excludeLayers & bit(la));
+}
+
+void ColliderState::SeeLayers() {
+  layer = collider->object().layer();
+  excludeLayers = collider->excludeLayers;
 }
 
 BodyState* WorldState::FindLiveBody(const Collider& collider) const {
@@ -588,6 +597,7 @@ void WorldState::AssignOwners() {
 }
 
 void WorldState::DetachCollider(ColliderState& c) {
+  looseDirty = true;
   if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   c.inWorld = false;
   if (BodyState* b = c.owner) {
@@ -606,6 +616,8 @@ void WorldState::DetachCollider(ColliderState& c) {
 }
 
 void WorldState::BuildCollider(ColliderState& c, BodyState* owner) {
+  looseDirty = true;
+  c.SeeLayers();
   Collider& col = *c.collider;
   c.ownerSerial = owner ? owner->serial : 0;
   ReadColliderBytes(col, c.builtFrom);
@@ -794,6 +806,7 @@ void WorldState::RebuildBody(BodyState& b) {
   b.lastSoundPose = pose;
   b.rb->setLinearVelocity(velocity);
   b.rb->setAngularVelocity(angular);
+  b.motionTouched = true;
   b.Saw(body.transform());
   b.shapeDirty = false;
   b.PushMass();
@@ -803,6 +816,7 @@ void WorldState::RebuildBody(BodyState& b) {
 
 void WorldState::ReleaseJoint(JointState& j) {
   if (!j.constraint) return;
+  if (j.loadStep != stepIndex) j.MeasureLoad();  // what it carried last stays readable
   world->removeConstraint(j.constraint.get());
   jointRows -= j.rows;
   j.rows = 0;
@@ -879,6 +893,7 @@ bool WorldState::BuildJoint(JointState& j) {
   for (int axis = 0; axis < 6; ++axis) j.constraint->setParam(BT_CONSTRAINT_STOP_ERP, kLimitErp, axis);
   j.own = &own;
   j.other = other;
+  j.loadStep = stepIndex;  // no step has loaded it yet: the last values stand
   PushJointSettings(j);
   world->addConstraint(j.constraint.get(), !joint.enableCollision);
   own.rb->activate(true);
@@ -965,9 +980,12 @@ void WorldState::PushDriveTarget(JointState& j) {
 void WorldState::CheckJoint(JointState& j) {
   Joint& joint = *j.joint;
   static thread_local FieldBytes frames;
-  ReadFrameBytes(j, frames);
   if (j.constraint) {
-    if (!(frames == j.frameFields)) {
+    // The settings hold every frame field and were read when the frames last were: while they are
+    // the same, so are the frames, and those need no reading of their own.
+    const bool sameSettings = SameSettingsBytes(j);
+    if (!sameSettings) ReadFrameBytes(j, frames);
+    if (!sameSettings && !(frames == j.frameFields)) {
       ReleaseJoint(j);
       j.framesValid = false;
       j.needsBuild = true;
@@ -982,7 +1000,7 @@ void WorldState::CheckJoint(JointState& j) {
                  cj.angularYZDrive.maximumForce < std::numeric_limits<float>::max();
         targetMoved = !SameBits(cj.targetRotation, j.pushedTarget);
       }
-      if (capped || !SameSettingsBytes(j)) {
+      if (capped || !sameSettings) {
         PushJointSettings(j);
         ReadSettingsBytes(j, j.settingsFields);
         j.own->rb->activate(true);
@@ -993,6 +1011,7 @@ void WorldState::CheckJoint(JointState& j) {
       return;
     }
   }
+  ReadFrameBytes(j, frames);
   if (!j.needsBuild) {
     // An unbuilt joint waits for its bodies; a new connected body or anchor is worth another try.
     if (!(frames == j.attemptFields)) j.needsBuild = true;
@@ -1012,28 +1031,33 @@ namespace {
 constexpr size_t kAhead = 4;  // items between two stages
 
 void AheadOfBodies(const std::vector<BodyState*>& list, size_t i) {
-  if (i + 3 * kAhead < list.size()) Prefetch<sizeof(BodyState)>(list[i + 3 * kAhead]);
+  if (i + 3 * kAhead < list.size()) {
+    Prefetch<128>(list[i + 3 * kAhead]);
+    PrefetchLine(&list[i + 3 * kAhead]->preStepVelocity);
+  }
   if (i + 2 * kAhead < list.size()) {
     const BodyState& b = *list[i + 2 * kAhead];
     Prefetch<sizeof(btRigidBody)>(b.rb.get());
-    Prefetch<sizeof(RigidBody)>(b.body);
+    Prefetch<sizeof(Transform)>(b.transform);
   }
-  if (i + kAhead < list.size()) Prefetch<sizeof(Transform)>(&list[i + kAhead]->body->transform());
 }
 
 // The write-back reads a body's pose from Bullet and its parent's transform, one pointer further
 // than the other loops, so it starts a stage earlier.
 void AheadOfWriteBack(const std::vector<BodyState*>& list, size_t i) {
   const size_t n = list.size();
-  if (i + 4 * kAhead < n) Prefetch<sizeof(BodyState)>(list[i + 4 * kAhead]);
+  if (i + 4 * kAhead < n) {
+    Prefetch<128>(list[i + 4 * kAhead]);
+    PrefetchLine(&list[i + 4 * kAhead]->lastSoundPose);
+  }
   if (i + 3 * kAhead < n) {
     const BodyState& b = *list[i + 3 * kAhead];
     Prefetch<136>(b.rb.get());  // its world transform lies at the start
-    Prefetch<sizeof(RigidBody)>(b.body);
+    Prefetch<2 * sizeof(btVector3)>(&b.rb->getLinearVelocity());  // and the spin, for the post-step checks
+    Prefetch<sizeof(Transform)>(b.transform);
   }
-  if (i + 2 * kAhead < n) Prefetch<sizeof(Transform)>(&list[i + 2 * kAhead]->body->transform());
   if (i + kAhead < n)
-    if (const Transform* parent = list[i + kAhead]->body->transform().parent()) Prefetch<sizeof(Transform)>(parent);
+    if (const Transform* parent = list[i + kAhead]->transform->parent()) Prefetch<sizeof(Transform)>(parent);
 }
 
 void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
@@ -1075,6 +1099,14 @@ void WorldState::RefreshLists() {
   for (auto& [serial, c] : colliders) colliderList.push_back(c.get());
   for (auto& [serial, j] : joints) jointList.push_back(j.get());
   listsDirty = false;
+  looseDirty = true;
+  jointPassesFound = false;  // they may name states that are gone
+}
+
+bool WorldState::MayBreak(const Joint& joint) {
+  // The largest float means never; NaN compares false either way and never breaks the joint.
+  auto never = [](float limit) { return !(limit < std::numeric_limits<float>::max()); };
+  return !never(joint.breakForce) || !never(joint.breakTorque);
 }
 
 void WorldState::Flush() {
@@ -1082,14 +1114,37 @@ void WorldState::Flush() {
   if (topologyDirty) AssignOwners();
   for (size_t i = 0; i < colliderList.size(); ++i) {
     AheadOfColliders(colliderList, i);
-    if (colliderList[i]->built) CheckCollider(*colliderList[i]);
+    ColliderState& c = *colliderList[i];
+    if (!c.built) continue;
+    CheckCollider(c);
+    c.SeeLayers();
   }
   for (BodyState* b : bodyList)
     if (b->shapeDirty) RebuildBody(*b);
+  ++flushMark;
+  projecting.clear();
+  projectionBodies.clear();
+  breakable.clear();
+  auto joins = [this](BodyState* b) {
+    if (b && b->projectionMark != flushMark) b->projectionMark = flushMark, projectionBodies.push_back(b);
+  };
   for (size_t i = 0; i < jointList.size(); ++i) {
     AheadOfJoints(jointList, i);
-    CheckJoint(*jointList[i]);
+    JointState& j = *jointList[i];
+    CheckJoint(j);
+    if (!j.constraint) continue;
+    // Nothing runs between here and the passes after the step, so the fields read now still hold there.
+    bool projects = j.kind == JointKind::Configurable
+                        ? static_cast<ConfigurableJoint&>(*j.joint).projectionMode == JointProjectionMode::PositionAndRotation
+                        : j.kind == JointKind::Character && static_cast<CharacterJoint&>(*j.joint).enableProjection;
+    if (projects) {
+      projecting.push_back(&j);
+      joins(j.own);
+      joins(j.other);
+    }
+    if (MayBreak(*j.joint)) breakable.push_back(&j);
   }
+  jointPassesFound = true;
 }
 
 void WorldState::SyncIn() {
@@ -1097,7 +1152,7 @@ void WorldState::SyncIn() {
   for (size_t i = 0; i < bodyList.size(); ++i) {
     AheadOfBodies(bodyList, i);
     BodyState& b = *bodyList[i];
-    Transform& t = b.body->transform();
+    Transform& t = *b.transform;
     if (t.poseVersion() != b.seenVersion) {
       Vector3 p = t.position();
       Quaternion q = t.rotation();
@@ -1111,22 +1166,32 @@ void WorldState::SyncIn() {
       if (b.body->isKinematic()) {
         // Bullet derives a kinematic body's velocity from where it was to where it is put.
         b.rb->setWorldTransform(ToBt(target, turn) * btTransform(btQuaternion::getIdentity(), b.comOffset));
+        b.motionTouched = true;
       } else {
         b.PlaceAt(target, turn, true);
       }
       b.hasMovePosition = b.hasMoveRotation = false;
       b.rb->activate(true);
     }
-    // What would blow up in this step is stopped before the solver hands it to the neighbours.
-    if (!b.Sound(true, stepSeconds)) b.PutBack();
+    // What would blow up in this step is stopped before the solver hands it to the neighbours. A body
+    // nothing touched since the check after the last step is as sound as it was then, with no pushes.
+    if (b.motionTouched) {
+      if (!b.Sound(true, stepSeconds)) b.PutBack();
+      b.motionTouched = false;
+    }
     b.preStepVelocity = b.rb->getLinearVelocity();
     b.preStepAngularVelocity = b.rb->getAngularVelocity();
     for (ColliderState* c : b.triggers)
       if (c->object) c->object->setWorldTransform(b.rb->getWorldTransform() * c->localToBody);
   }
-  for (ColliderState* cp : colliderList) {
+  if (looseDirty) {
+    looseColliders.clear();
+    for (ColliderState* c : colliderList)
+      if (!c->owner && c->object) looseColliders.push_back(c);
+    looseDirty = false;
+  }
+  for (ColliderState* cp : looseColliders) {
     ColliderState& c = *cp;
-    if (c.owner || !c.object) continue;
     Transform& t = c.collider->transform();
     if (t.poseVersion() == c.placedVersion) continue;
     c.placedVersion = t.poseVersion();
@@ -1146,25 +1211,38 @@ void WorldState::Step(float dt) {
   double before = ThreadCpuSeconds();
   world->stepSimulation(dt, 0, dt);
   bulletSeconds += ThreadCpuSeconds() - before;
+  ++stepIndex;
   RefreshLists();
+  // Projection reads and moves only the bodies its joints join: those are checked now, the rest in
+  // the write-back's walk, which visits them anyway.
+  postStepDeferred = jointPassesFound;
+  if (postStepDeferred) {
+    for (BodyState* b : projectionBodies) AfterStep(*b);
+    return;
+  }
   for (size_t i = 0; i < bodyList.size(); ++i) {
     AheadOfBodies(bodyList, i);
-    BodyState* b = bodyList[i];
-    float limit = b->body->maxAngularVelocity_;
-    btVector3 w = b->rb->getAngularVelocity();
-    if (limit >= 0 && w.length2() > limit * limit) b->rb->setAngularVelocity(w * (limit / w.length()));
-    if (b->Sound(false, dt))
-      b->lastSoundPose = b->rb->getWorldTransform();
-    else
-      b->PutBack();
+    AfterStep(*bodyList[i]);
   }
+}
+
+void WorldState::AfterStep(BodyState& b) {
+  float limit = b.maxSpin;
+  btVector3 w = b.rb->getAngularVelocity();
+  if (limit >= 0 && w.length2() > limit * limit) b.rb->setAngularVelocity(w * (limit / w.length()));
+  if (b.Sound(false, stepSeconds))
+    b.lastSoundPose = b.rb->getWorldTransform();
+  else
+    b.PutBack();
 }
 
 void WorldState::ProjectJoints() {
   RefreshLists();
-  for (size_t i = 0; i < jointList.size(); ++i) {
-    AheadOfJoints(jointList, i);
-    JointState& j = *jointList[i];
+  const bool found = jointPassesFound;
+  const std::vector<JointState*>& list = found ? projecting : jointList;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!found) AheadOfJoints(list, i);
+    JointState& j = *list[i];
     if (!j.constraint || j.own->body->isKinematic()) continue;
     float distance = 0;
     if (j.kind == JointKind::Configurable) {
@@ -1189,6 +1267,7 @@ void WorldState::ProjectJoints() {
     pose.setOrigin(pose.getOrigin() + gap * ((length - std::max(distance, 0.0f)) / length));
     j.own->rb->setWorldTransform(pose);
     j.own->rb->setInterpolationWorldTransform(pose);
+    j.own->motionTouched = true;  // moved after its check
   }
 }
 
@@ -1200,10 +1279,13 @@ void WorldState::SyncOut() {
                      [](BodyState* a, BodyState* b) { return a->depth < b->depth; });
     writeBackOrderDirty = false;
   }
+  const bool checks = postStepDeferred;
+  postStepDeferred = false;
   for (size_t i = 0; i < writeBackOrder.size(); ++i) {
     AheadOfWriteBack(writeBackOrder, i);
     BodyState* b = writeBackOrder[i];
-    Transform& t = b->body->transform();
+    if (checks && b->projectionMark != flushMark) AfterStep(*b);
+    Transform& t = *b->transform;
     t.SetPositionAndRotation(b->ObjectPosition(), b->ObjectRotation());
     b->Saw(t);
   }
@@ -1223,12 +1305,10 @@ void Headroom(std::vector<T>& buffer, size_t needed) {
 void WorldState::ReportContacts() {
   foundPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
-  size_t pointCount = 0;
-  for (int i = 0; i < manifolds; ++i)
-    pointCount += static_cast<size_t>(dispatcher->getManifoldByIndexInternal(i)->getNumContacts());
-  // Every pair has a point, so the point count bounds the touching pairs; the world's own bound
-  // on manifolds, four points each, keeps a crowd closing in from growing them mid-play.
-  const size_t pointBound = std::max(pointCount, ContactPointBound(world->getNumCollisionObjects(), manifolds));
+  // Every pair has a point, so the points bound the touching pairs; the world's own bound on
+  // manifolds, four points each, bounds the points and keeps a crowd closing in from growing the
+  // lists mid-play.
+  const size_t pointBound = ContactPointBound(world->getNumCollisionObjects(), manifolds);
   Headroom(foundPoints, pointBound);
   Headroom(touching, pointBound);
   Headroom(touchingNext, pointBound);
@@ -1341,20 +1421,17 @@ void WorldState::ReportContacts() {
 
 void WorldState::BreakJoints() {
   std::vector<std::pair<Ref<Joint>, float>> broken;
+  // A callback of this step may have removed joints; then every joint is looked at again.
+  const bool found = jointPassesFound && !listsDirty;
   RefreshLists();
-  for (size_t i = 0; i < jointList.size(); ++i) {
-    AheadOfJoints(jointList, i);
-    JointState& j = *jointList[i];
+  const std::vector<JointState*>& list = found ? breakable : jointList;
+  for (size_t i = 0; i < list.size(); ++i) {
+    AheadOfJoints(list, i);
+    JointState& j = *list[i];
     if (!j.constraint) continue;
     Joint& joint = *j.joint;
-    btVector3 force = j.feedback.m_appliedForceBodyB;
-    // The torque Bullet reports is about this body's centre of mass; the joint's torque is about the anchor.
-    btVector3 anchor = (j.own->rb->getWorldTransform() * j.constraint->getFrameOffsetB()).getOrigin();
-    btVector3 lever = anchor - j.own->rb->getCenterOfMassPosition();
-    btVector3 torque = j.feedback.m_appliedTorqueBodyB - lever.cross(force);
-    j.lastForce = FromBt(force);
-    j.lastTorque = FromBt(torque);
-    float f = force.length(), tq = torque.length();
+    j.MeasureLoad();
+    float f = ToBt(j.lastForce).length(), tq = ToBt(j.lastTorque).length();
     if (joint.breakForce <= 0 || f > joint.breakForce || tq > joint.breakTorque) broken.emplace_back(&joint, f);
   }
   for (auto& [ref, force] : broken) {
@@ -1370,6 +1447,18 @@ void WorldState::BreakJoints() {
     CallComponents(joint->object(), [reported](Component& c) { c.OnJointBreak(reported); });
     if (Joint* still = ref.get()) scene.Destroy(*still);
   }
+}
+
+void JointState::MeasureLoad() {
+  loadStep = world->stepIndex;
+  if (!constraint) return;  // the last values stand
+  btVector3 force = feedback.m_appliedForceBodyB;
+  // The torque Bullet reports is about this body's centre of mass; the joint's torque is about the anchor.
+  btVector3 anchor = (own->rb->getWorldTransform() * constraint->getFrameOffsetB()).getOrigin();
+  btVector3 lever = anchor - own->rb->getCenterOfMassPosition();
+  btVector3 torque = feedback.m_appliedTorqueBodyB - lever.cross(force);
+  lastForce = FromBt(force);
+  lastTorque = FromBt(torque);
 }
 
 // ---- BodyState -------------------------------------------------------------------------------
@@ -1404,6 +1493,7 @@ void BodyState::PlaceAt(Vector3 position, Quaternion rotation, bool keepVelocity
   }
   if (inWorld) world->world->updateSingleAabb(rb.get());
   rb->activate(true);
+  motionTouched = true;
 }
 
 bool BodyState::Sound(bool withPending, float stepSeconds) const {
@@ -1442,6 +1532,17 @@ void BodyState::PushMass() {
     rb->setMassProps(body->mass_, inertiaPerKilogram * body->mass_);
   }
   rb->updateInertiaTensor();
+  motionTouched = true;  // the pushes gathered weigh differently now
+}
+
+void BodyState::PushGravity() {
+  if (body->useGravity_ && !body->isKinematic_) {
+    rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(world->world->getGravity());
+  } else {
+    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb->setGravity(btVector3(0, 0, 0));
+  }
 }
 
 void BodyState::PushMaterial() {
@@ -1454,13 +1555,7 @@ void BodyState::PushMaterial() {
     rb->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
   }
-  if (b.useGravity_ && !b.isKinematic_) {
-    rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    rb->setGravity(world->world->getGravity());
-  } else {
-    rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    rb->setGravity(btVector3(0, 0, 0));
-  }
+  PushGravity();
   // Bullet scales velocity by (1 - d)^dt; pick d so that a step scales it by 1 / (1 + drag * dt).
   float dt = world->stepSeconds;
   if (b.drag_ != dampedDrag || b.angularDrag_ != dampedAngularDrag || dt != dampedStep) {

@@ -87,7 +87,7 @@ void RigidBody::SetUseGravity(bool use) {
       live_->rb->activate(true);
       return;
     }
-    live_->PushMaterial();
+    live_->PushGravity();
     live_->rb->activate(true);
   }
 }
@@ -128,6 +128,7 @@ Vector3 RigidBody::worldCenterOfMass() const {
 void RigidBody::SetMaxAngularVelocity(float radiansPerSecond) {
   if (!Finite(std::isfinite(radiansPerSecond), "a maximum angular velocity")) return;
   maxAngularVelocity_ = std::max(radiansPerSecond, 0.0f);
+  if (live_) live_->maxSpin = maxAngularVelocity_;
 }
 
 void RigidBody::SetConstraints(int flags) {
@@ -174,6 +175,7 @@ void RigidBody::SetVelocity(Vector3 v) {
   if (live_) {
     live_->rb->setLinearVelocity(ToBt(v));
     live_->rb->activate(true);
+    live_->motionTouched = true;
   }
 }
 
@@ -187,6 +189,7 @@ void RigidBody::SetAngularVelocity(Vector3 w) {
   if (live_) {
     live_->rb->setAngularVelocity(ToBt(w));
     live_->rb->activate(true);
+    live_->motionTouched = true;
   }
 }
 
@@ -209,6 +212,7 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
     case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor()); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
@@ -231,6 +235,7 @@ void RigidBody::AddTorque(Vector3 torque, ForceMode mode) {
     case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor()); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
@@ -254,6 +259,7 @@ void RigidBody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMo
     case ForceMode::VelocityChange: rb.applyImpulse(f * mass_, r); break;
   }
   rb.activate(true);
+  live_->motionTouched = true;
 }
 
 void RigidBody::MovePosition(Vector3 world) {

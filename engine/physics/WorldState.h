@@ -53,8 +53,22 @@ struct WorldState {
   bool listsDirty = true;
   int jointRows = 0;  // the most solver rows the built joints ask for, to size the solver ahead
   void RefreshLists();
+  // Colliders with an object of their own and no body (static solids, loose triggers), in serial
+  // order: the only ones code moves through their transforms.
+  std::vector<ColliderState*> looseColliders;
+  bool looseDirty = true;
   std::vector<BodyState*> writeBackOrder;  // parents before children
   bool writeBackOrderDirty = true;
+
+  // Found in the flush's walk over the joints, for the passes after the step: most joints never
+  // break and never project, and visiting all of them again costs a crowd's cache.
+  uint64_t flushMark = 0;                     // counts flushes; a body's mark says it is in this one's lists
+  std::vector<JointState*> projecting;        // built, with projection on
+  std::vector<BodyState*> projectionBodies;   // the bodies those joints join, each once
+  std::vector<JointState*> breakable;         // built, with a finite break force or torque
+  bool jointPassesFound = false;              // the lists above hold for the joints as they are
+  bool postStepDeferred = false;              // the bodies' post-step checks wait for the write-back
+  uint64_t stepIndex = 0;                     // steps taken; a joint's load is measured for one of them
 
   // Pairs in contact after the last step, sorted by key; second: a trigger pair.
   std::vector<std::pair<PairKey, bool>> touching;
@@ -109,6 +123,10 @@ struct WorldState {
   void ProjectJoints();
   void ReportContacts();
   void BreakJoints();
+  /// The checks every body gets after a step: its spin capped, put back when it blew up.
+  void AfterStep(BodyState& b);
+  /// Whether the joint's break settings can ever break it.
+  static bool MayBreak(const Joint& joint);
 };
 
 }  // namespace engine::physics_detail

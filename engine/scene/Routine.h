@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/scene/RoutinePool.h"
+
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -24,6 +26,11 @@ class [[nodiscard]] Routine {
     RoutineTask* task = nullptr;
     std::coroutine_handle<promise_type> continuation;
     std::exception_ptr error;
+
+    // Frames come from the routine pool: a routine started in play takes no heap once one of its
+    // size has ended before.
+    static void* operator new(std::size_t size) { return RoutinePool::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { RoutinePool::Free(frame, size); }
 
     Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
     std::suspend_always initial_suspend() noexcept { return {}; }

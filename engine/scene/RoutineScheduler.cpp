@@ -14,7 +14,10 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   if (!routine.handle()) return {};
-  auto task = std::make_shared<RoutineTask>();
+  // Room for a crowded level's routines, so starting one in play does not grow the list; made at
+  // the first start, since every prefab's template scene has a scheduler too.
+  if (tasks_.capacity() == 0) tasks_.reserve(256);
+  auto task = std::allocate_shared<RoutineTask>(RoutinePoolAllocator<RoutineTask>());
   task->top = task->leaf = routine.handle();
   task->owner = owner;
   task->scheduler = this;

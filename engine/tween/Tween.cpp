@@ -41,6 +41,19 @@ float Tween::Eased(float position) const {
 
 void Tween::Kill() { active_ = false; }
 
+void Tween::ResetState() {
+  onComplete_ = nullptr;
+  ease_ = Ease::Linear;
+  loops_ = 1;
+  completedLoops_ = 0;
+  elapsed_ = 0;
+  started_ = false;
+  active_ = true;
+  nested_ = false;
+  linked_ = false;
+  link_ = Ref<Object>();
+}
+
 void Tween::Complete() {
   if (!active_) return;
   float d = duration();
@@ -139,6 +152,19 @@ OffsetTween::OffsetTween(std::function<Vector3()> getter, std::function<void(Vec
     : getter_(std::move(getter)), setter_(std::move(setter)), keys_(std::move(keys)), duration_(seconds),
       snapping_(snapping), target_(std::move(target)) {}
 
+void OffsetTween::Reuse(std::function<Vector3()> getter, std::function<void(Vector3)> setter, float seconds,
+                        bool snapping, Ref<Object> target) {
+  ResetState();
+  getter_ = std::move(getter);
+  setter_ = std::move(setter);
+  keys_.clear();
+  duration_ = seconds;
+  snapping_ = snapping;
+  target_ = std::move(target);
+  start_ = Vector3::zero();
+  captured_ = false;
+}
+
 void OffsetTween::Goto(float position, float, bool) {
   if (!captured_) {
     start_ = getter_();
@@ -166,6 +192,43 @@ void OffsetTween::Goto(float position, float, bool) {
   setter_(value);
 }
 
+namespace {
+// Kept for reuse: a few at a time are plenty (a shake replaces the last), and a path of 32 keys
+// covers the shakes and punches the game makes.
+constexpr size_t kKeptOffsetTweens = 8;
+constexpr size_t kKeyRoom = 32;
+}  // namespace
+
+namespace {
+std::shared_ptr<OffsetTween> NewOffsetTween() {
+  auto tween = std::make_shared<OffsetTween>(nullptr, nullptr, std::vector<OffsetTween::Key>{}, 0.0f, false,
+                                             Ref<Object>());
+  tween->keys().reserve(kKeyRoom);
+  return tween;
+}
+}  // namespace
+
+TweenSystem::TweenSystem(Scene& scene) : scene_(scene) {
+  tweens_.reserve(64);
+  kept_.reserve(kKeptOffsetTweens);
+  // Two made up front: the camera's shake holds its last one while it makes the next.
+  for (int i = 0; i < 2; ++i) {
+    kept_.push_back(NewOffsetTween());
+    kept_.back()->Kill();
+  }
+}
+
+std::shared_ptr<OffsetTween> TweenSystem::TakeOffsetTween() {
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i].use_count() != 1) continue;
+    auto tween = std::move(kept_[i]);
+    kept_[i] = std::move(kept_.back());
+    kept_.pop_back();
+    return tween;
+  }
+  return NewOffsetTween();
+}
+
 void TweenSystem::AfterRoutines() { Advance(scene_.time().deltaTime); }
 
 void TweenSystem::Advance(float seconds) {
@@ -175,7 +238,18 @@ void TweenSystem::Advance(float seconds) {
     TweenHandle tween = tweens_[i];
     if (tween->active() && !tween->nested_) tween->Advance(seconds);
   }
-  std::erase_if(tweens_, [](const TweenHandle& t) { return !t->active() || t->nested_; });
+  size_t kept = 0;
+  for (TweenHandle& tween : tweens_) {
+    if (tween->active() && !tween->nested_) {
+      tweens_[kept++] = std::move(tween);
+      continue;
+    }
+    // A finished path is kept; it is played again once no handle to it is left anywhere.
+    if (!tween->active() && kept_.size() < kKeptOffsetTweens)
+      if (auto path = std::dynamic_pointer_cast<OffsetTween>(tween)) kept_.push_back(std::move(path));
+    tween = nullptr;
+  }
+  tweens_.resize(kept);
 }
 
 namespace Tweens {
@@ -223,18 +297,19 @@ TweenHandle PunchScale(Transform& target, Vector3 punch, float seconds, int vibr
   int swings = std::max(vibrato, 0) + 1;
   float share = seconds / static_cast<float>(swings);
   elasticity = std::clamp(elasticity, 0.0f, 1.0f);
-  std::vector<OffsetTween::Key> keys{{0, Vector3::zero()}};
+  Transform* t = &target;
+  auto tween = target.scene().System<TweenSystem>().TakeOffsetTween();
+  tween->Reuse([t] { return t->localScale(); }, [t](Vector3 s) { t->SetLocalScale(s); }, seconds, false,
+               Ref<Object>(t));
+  std::vector<OffsetTween::Key>& keys = tween->keys();
+  keys.push_back({0, Vector3::zero()});
   for (int k = 0; k < swings; ++k) {
     float amplitude = 1 - static_cast<float>(k) / static_cast<float>(swings);
     if (k > 0) amplitude *= (k % 2 == 1 ? -elasticity : elasticity);
     keys.push_back({(static_cast<float>(k) + 0.5f) * share, punch * amplitude});
   }
   keys.push_back({seconds, Vector3::zero()});
-  Transform* t = &target;
-  return Started(target.scene(),
-                 std::make_shared<OffsetTween>([t] { return t->localScale(); },
-                                               [t](Vector3 s) { t->SetLocalScale(s); }, std::move(keys), seconds,
-                                               false, Ref<Object>(t)));
+  return Started(target.scene(), tween);
 }
 
 TweenHandle ShakeLocalPosition(Transform& target, float seconds, Vector3 strength, int vibrato, float randomness,
@@ -242,7 +317,12 @@ TweenHandle ShakeLocalPosition(Transform& target, float seconds, Vector3 strengt
   Random& random = RandomFor(target);
   int shakes = std::max(vibrato, 1);
   float step = seconds / static_cast<float>(shakes + 1);
-  std::vector<OffsetTween::Key> keys{{0, Vector3::zero()}};
+  Transform* t = &target;
+  auto tween = target.scene().System<TweenSystem>().TakeOffsetTween();
+  tween->Reuse([t] { return t->localPosition(); }, [t](Vector3 p) { t->SetLocalPosition(p); }, seconds, snapping,
+               Ref<Object>(t));
+  std::vector<OffsetTween::Key>& keys = tween->keys();
+  keys.push_back({0, Vector3::zero()});
   Vector3 direction = random.InsideUnitSphere().normalized();
   if (direction == Vector3::zero()) direction = Vector3::right();
   for (int i = 0; i < shakes; ++i) {
@@ -256,11 +336,7 @@ TweenHandle ShakeLocalPosition(Transform& target, float seconds, Vector3 strengt
     keys.push_back({step * static_cast<float>(i + 1), Vector3::Scale(direction, strength) * fade});
   }
   keys.push_back({seconds, Vector3::zero()});
-  Transform* t = &target;
-  return Started(target.scene(),
-                 std::make_shared<OffsetTween>([t] { return t->localPosition(); },
-                                               [t](Vector3 p) { t->SetLocalPosition(p); }, std::move(keys), seconds,
-                                               snapping, Ref<Object>(t)));
+  return Started(target.scene(), tween);
 }
 
 }  // namespace Tweens

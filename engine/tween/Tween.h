@@ -56,6 +56,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   /// False once the thing animated is gone; the tween then dies quietly.
   virtual bool TargetAlive() const { return true; }
   float Eased(float position) const;
+  /// Back to a fresh tween's state, so a finished one can be played again (the tween system reuses them).
+  void ResetState();
 
  private:
   void Finish(bool runCallback);
@@ -143,6 +145,12 @@ class OffsetTween : public Tween {
 
   float duration() const override { return duration_; }
 
+  /// Makes a finished tween new again with another path, keeping the room its keys had; `keys()` is
+  /// then empty for the caller to fill.
+  void Reuse(std::function<Vector3()> getter, std::function<void(Vector3)> setter, float seconds, bool snapping,
+             Ref<Object> target);
+  std::vector<Key>& keys() { return keys_; }
+
  protected:
   void Goto(float position, float previous, bool firstStep) override;
   bool TargetAlive() const override { return target_.get() != nullptr; }
@@ -158,19 +166,25 @@ class OffsetTween : public Tween {
   bool captured_ = false;
 };
 
-/// Advances every live tween of a scene after routines resume, on the scaled frame time.
+/// Advances every live tween of a scene after routines resume, on the scaled frame time. Finished
+/// path tweens (shakes, punches) are kept and played again once no handle to them is left anywhere,
+/// so the camera's shake on every kill makes nothing new.
 class TweenSystem : public SceneSystem {
  public:
-  explicit TweenSystem(Scene& scene) : scene_(scene) {}
+  explicit TweenSystem(Scene& scene);
   void AfterRoutines() override;
 
   void Add(const TweenHandle& tween) { tweens_.push_back(tween); }
   /// Advances every tween by `seconds` (the frame loop passes the frame's game time).
   void Advance(float seconds);
+  /// A path tween to fill and Add: a finished one kept for reuse, or a new one.
+  std::shared_ptr<OffsetTween> TakeOffsetTween();
 
  private:
   Scene& scene_;
   std::vector<TweenHandle> tweens_;
+  // Finished path tweens, some perhaps still held by whoever made them.
+  std::vector<std::shared_ptr<OffsetTween>> kept_;
 };
 
 /// Makers of the tweens the game uses; each starts playing at the next advance of its scene.

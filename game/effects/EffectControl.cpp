@@ -2,6 +2,9 @@
 
 #include "engine/data/TypeRegistry.h"
 #include "engine/scene/Scene.h"
+#include "game/effects/EffectLifetime.h"
+
+#include <algorithm>
 
 namespace NewGame {
 
@@ -14,47 +17,83 @@ const engine::SceneObject* TemplateRoot(const std::shared_ptr<engine::Prefab>& p
 }  // namespace
 
 void EffectControl::Initialize() {
-  for (size_t i = 0; i < prefabs.size(); ++i) pools.emplace_back();
+  pools.resize(prefabs.size());
+  peaks.assign(prefabs.size(), 0);
 }
 
-std::vector<engine::Ref<engine::SceneObject>>* EffectControl::GetPool(const std::string& name) {
+int EffectControl::PoolIndex(std::string_view name) const {
   for (size_t i = 0; i < prefabs.size() && i < pools.size(); ++i) {
     const engine::SceneObject* root = TemplateRoot(prefabs[i]);
-    if (root && root->name() == name) return &pools[i];
+    if (root && root->name() == name) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
 }
 
-engine::SceneObject* EffectControl::GetInstance(const std::string& name) {
-  auto* pool = GetPool(name);
-  if (!pool) return nullptr;
-  for (auto& prefab : prefabs) {
-    const engine::SceneObject* root = TemplateRoot(prefab);
-    if (!root || root->name() != name) continue;
-    engine::SceneObject& instance = scene().Instantiate(*root, &transform());
-    instance.SetName(name);
-    pool->push_back(instance);
-    return &instance;
-  }
-  return nullptr;
+engine::SceneObject* EffectControl::GetInstance(size_t pool) {
+  const engine::SceneObject* root = TemplateRoot(prefabs[pool]);
+  if (!root) return nullptr;
+  engine::SceneObject& instance = scene().Instantiate(*root, &transform());
+  instance.SetName(root->name());
+  // A copy of a one-shot effect would destroy itself when done and be lost to the pool.
+  for (EffectLifetime* lifetime : instance.GetComponentsInChildren<EffectLifetime>(true))
+    lifetime->destroyWhenDone = false;
+  pools[pool].push_back(instance);
+  return &instance;
 }
 
-void EffectControl::Reserve(const std::string& name, int32_t count) {
-  if (!GetPool(name)) return;
+void EffectControl::Reserve(std::string_view name, int32_t count) {
+  const int pool = PoolIndex(name);
+  if (pool < 0) return;
   for (int32_t i = 0; i < count; ++i)
-    if (engine::SceneObject* instance = GetInstance(name)) instance->SetActive(false);
+    if (engine::SceneObject* instance = GetInstance(static_cast<size_t>(pool))) instance->SetActive(false);
 }
 
-engine::SceneObject* EffectControl::SetWorld(const std::string& name, engine::Vector3 pos) {
-  auto* pool = GetPool(name);
-  if (!pool) return nullptr;
+void EffectControl::PrepareForLevel(int32_t minimum) {
+  for (size_t pool = 0; pool < pools.size(); ++pool) {
+    int32_t free = 0;
+    for (const auto& instance : pools[pool])
+      if (instance && !instance->activeSelf()) ++free;
+    // What was in use at once before, with room for half as many again: a new peak is rare.
+    const int32_t wanted = std::max(minimum, peaks[pool] + peaks[pool] / 2);
+    for (; free < wanted; ++free) {
+      engine::SceneObject* instance = GetInstance(pool);
+      if (!instance) break;
+      instance->SetActive(false);
+    }
+    // Room in the list, so a pool that must still grow later allocates only the copy itself.
+    pools[pool].reserve(pools[pool].size() * 2);
+  }
+}
+
+engine::SceneObject* EffectControl::SetWorld(std::string_view name, engine::Vector3 pos) {
+  const int index = PoolIndex(name);
+  if (index < 0) return nullptr;
+  const size_t pool = static_cast<size_t>(index);
   engine::SceneObject* item = nullptr;
-  for (auto& instance : *pool)
-    if (instance && !instance->activeSelf()) item = instance.get();
-  if (!item) item = GetInstance(name);
+  int32_t inUse = 1;
+  for (auto& instance : pools[pool]) {
+    if (!instance) continue;
+    if (!instance->activeSelf())
+      item = instance.get();
+    else
+      ++inUse;
+  }
+  if (!item) item = GetInstance(pool);
+  if (!item) return nullptr;
+  peaks[pool] = std::max(peaks[pool], inUse);
   item->transform().SetPosition(pos);
   item->SetActive(true);
   return item;
+}
+
+int32_t EffectControl::PoolSize(std::string_view name) const {
+  const int pool = PoolIndex(name);
+  return pool < 0 ? 0 : static_cast<int32_t>(pools[static_cast<size_t>(pool)].size());
+}
+
+int32_t EffectControl::PeakInUse(std::string_view name) const {
+  const int pool = PoolIndex(name);
+  return pool < 0 ? 0 : peaks[static_cast<size_t>(pool)];
 }
 
 }  // namespace NewGame

@@ -3,6 +3,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/scene/RoutinePool.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -55,8 +56,6 @@ void GameManager::Initialize() {
 
 engine::Routine GameManager::StartGame() {
   Initialize();
-  effectControl->Reserve("HitMagicalStars_Rainbow", 10);
-  effectControl->Reserve("ConfettiEffect", 10);
 
   while (true) {
     Log::Info("[Game Loop] Starting new level cycle - PlayData.levelIndex: {0}", playData.levelIndex);
@@ -79,6 +78,10 @@ engine::Routine GameManager::StartGame() {
       co_return;
     }
     NewGame::Level& level = scene().Instantiate(*levelTemplate, &*levelContainer);
+    // The level's blows then take their effects from the pool, and its deaths their routines,
+    // without making any.
+    effectControl->PrepareForLevel(kEffectsFreeAtLevelStart);
+    engine::RoutinePool::Prepare();
     Log::Info("[Runtime] Instantiated level from LevelTable: {0} (Index: {1})", levelTemplate->object().name(),
               levelIndex);
     currentLevel = level;

@@ -64,6 +64,9 @@ class GameManager : public engine::Component, public UserInput::IReceiver {
   /// The level instance in play; null before the first level.
   NewGame::Level* CurrentLevel() const { return currentLevel.get(); }
 
+  /// Free copies each effect pool holds as a level starts, at the least.
+  static constexpr int32_t kEffectsFreeAtLevelStart = 10;
+
   /// The level loop; Main runs it once. It ends only on an error (no level to load).
   engine::Routine StartGame();
   /// Rebuilds the level at the same index at the next check, or ends the failed overlay's wait;

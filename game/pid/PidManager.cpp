@@ -55,14 +55,14 @@ void PidManager::FindGoalsAndTargets() {
 bool PidManager::TryWholeJump(float power) {
   bool any = false;
   for (const engine::Ref<PidGoal>& goal : goals)
-    if (goal && goal->TryJump(power)) any = true;
+    if (PidGoal* g = goal.get(); g && g->TryJump(power)) any = true;
   return any;
 }
 
 bool PidManager::TryMoveAll(engine::Vector3 direction, float power) {
   bool any = false;
   for (const engine::Ref<PidGoal>& goal : goals)
-    if (goal && goal->TryMove(direction, power)) any = true;
+    if (PidGoal* g = goal.get(); g && g->TryMove(direction, power)) any = true;
   return any;
 }
 
@@ -89,7 +89,8 @@ void PidManager::EnablePidControlTargets(bool enable) {
 }
 
 void PidManager::RotatePidRigidbodies(engine::Vector2 input) {
-  if (!rotationAxisTransform || goals.empty()) return;
+  const engine::Transform* pivot = rotationAxisTransform.get();
+  if (!pivot || goals.empty()) return;
   if (input.magnitude() < 0.1f) {
     _turn.ease.Release();
     return;
@@ -100,9 +101,12 @@ void PidManager::RotatePidRigidbodies(engine::Vector2 input) {
                                 time().deltaTime, time().fixedTime);
   const float k = std::cos(step);
   const float s = std::sin(step);
+  // The pivot is read for each goal: a move of a body outside a physics world moves its object at
+  // once, and the pivot may hang below it.
   for (const engine::Ref<PidGoal>& goal : goals)
-    if (engine::RigidBody* body = goal ? goal->Rigidbody() : nullptr)
-      body->MovePosition(FormationTurn::Turned(body->position(), rotationAxisTransform->position(), k, s));
+    if (PidGoal* g = goal.get())
+      if (engine::RigidBody* body = g->Rigidbody())
+        body->MovePosition(FormationTurn::Turned(body->position(), pivot->position(), k, s));
 }
 
 }  // namespace NewGame

@@ -47,24 +47,32 @@ void ConfigurableJointRotationFollower::Wake() {
   _degenerateFrame = forward == Vector3::zero() || up == Vector3::zero();
   if (_degenerateFrame) return;
   _worldToJointSpace = Quaternion::LookRotation(forward, up);
-  _jointToWorldSpace = Quaternion::Inverse(_worldToJointSpace);
 }
 
 void ConfigurableJointRotationFollower::PrefetchForCallback() {
+  // What Update reaches through the follower, then the rest of the follower itself: the header the
+  // scene asked for holds the first fields, so only the life blocks' addresses may still wait here.
+  if (_lastTarget) engine::Prefetch<128>(_lastTarget);  // its local pose is in its first lines
+  if (_lastJoint) engine::Prefetch<sizeof(Quaternion)>(&_lastJoint->targetRotation);
+  engine::Prefetch<sizeof(ConfigurableJointRotationFollower) + 63>(this);
   engine::PrefetchLine(_targetTransform.LifeHandle().get());
   engine::PrefetchLine(_configurableJoint.LifeHandle().get());
-  if (_lastTarget) engine::Prefetch<sizeof(engine::Transform)>(_lastTarget);
-  if (_lastJoint) engine::PrefetchLine(&_lastJoint->targetRotation);
 }
 
 void ConfigurableJointRotationFollower::Update() {
-  if (_broken || !CanFollow()) return;
-  _lastTarget = _targetTransform.get();
-  _lastJoint = _configurableJoint.get();
-  Quaternion target = _targetTransform->localRotation();
+  if (_broken) return;
+  engine::Transform* target = _targetTransform.get();
+  engine::ConfigurableJoint* joint = _configurableJoint.get();
+  if (!target || !joint || _degenerateFrame) {
+    CanFollow();  // says which, once
+    return;
+  }
+  _lastTarget = target;
+  _lastJoint = joint;
   // The turn from the animated bone's pose back to the start pose, carried into the joint's frame.
-  _configurableJoint->targetRotation =
-      (_jointToWorldSpace * (Quaternion::Inverse(target) * _startLocalRotation)) * _worldToJointSpace;
+  joint->targetRotation =
+      (Quaternion::Inverse(_worldToJointSpace) * (Quaternion::Inverse(target->localRotation()) * _startLocalRotation)) *
+      _worldToJointSpace;
 }
 
 void ConfigurableJointRotationFollower::OnJointBreak(float breakForce) { _broken = true; }

@@ -52,6 +52,14 @@ class ConfigurableJointRotationFollower : public engine::Component {
   bool CanFollow();
   void WarnOnce(const char* problem);
 
+  // Laid out in the order the prefetch hook and Update read them, so they fill the fewest lines
+  // after the component's header, which the scene asks for well ahead: the hook's own reads first.
+
+  // RUN TIME PROPERTIES FOLLOW
+  // What Update read last, for asking for its memory ahead; only ever prefetched, never read.
+  const engine::Transform* _lastTarget = nullptr;
+  const engine::ConfigurableJoint* _lastJoint = nullptr;
+
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<engine::Transform> _targetTransform;
   engine::Ref<engine::ConfigurableJoint> _configurableJoint;
@@ -59,17 +67,14 @@ class ConfigurableJointRotationFollower : public engine::Component {
   float _defaultSpring = 0;
 
   // RUN TIME PROPERTIES FOLLOW
-  engine::Quaternion _startLocalRotation = engine::Quaternion::identity();
-  engine::Quaternion _worldToJointSpace = engine::Quaternion::identity();
-  engine::Quaternion _jointToWorldSpace = engine::Quaternion::identity();
-  float _spring = 0;
   bool _broken = false;
   /// The joint's axis and secondary axis are parallel, so it has no frame to drive in.
   bool _degenerateFrame = false;
   bool _warned = false;
-  // What Update read last, for asking for its memory ahead; only ever prefetched, never read.
-  const engine::Transform* _lastTarget = nullptr;
-  const engine::ConfigurableJoint* _lastJoint = nullptr;
+  engine::Quaternion _startLocalRotation = engine::Quaternion::identity();
+  /// Its inverse, the way back, is its conjugate, formed where it is used.
+  engine::Quaternion _worldToJointSpace = engine::Quaternion::identity();
+  float _spring = 0;
 };
 
 }  // namespace Rellis

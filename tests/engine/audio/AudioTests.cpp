@@ -160,18 +160,59 @@ TEST(Audio, AVoiceStartedBeforeTheDeviceOpensIsMadeOnlyOnceItOpens) {
   ASSERT_TRUE(output->OpenDevice()) << "the tests run on SDL's dummy sound driver";
   for (int i = 0; i < 2000 && made == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(made, 1);
-  // Once open, a voice is made when it starts.
-  int later = 0;
+  // Once open, a voice not yet made is made by the mixer's own thread: never on the caller's, where
+  // a clip's conversion would hold up the frame.
+  std::atomic<int> later = 0;
+  std::thread::id madeOn;
+  const std::thread::id caller = std::this_thread::get_id();
   output->Start(
       [&] {
+        madeOn = std::this_thread::get_id();
         ++later;
         return std::make_shared<const std::vector<float>>(8, 0.25f);
       },
       1.0f, false);
+  for (int i = 0; i < 2000 && later == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(later, 1);
+  EXPECT_NE(madeOn, caller);
   output.reset();
   EXPECT_EQ(made, 1);
   EXPECT_EQ(stoppedMade, 0) << "a voice stopped before it was heard is never made";
+}
+
+TEST(Audio, ALevelsClipsAreConvertedAheadOnlyWhereThereIsADeviceToHearThem) {
+  // Converting a hit sound takes about a millisecond: it is done as the clip loads, off the main
+  // thread, not at the first blow; a headless run has no device and converts nothing.
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "Sounds");
+  engine::WriteFileAtomic(root.path() / "Sounds/Hit.wav", MonoWav(22050, 0.2, 8000));
+  engine::WriteFileAtomic(root.path() / "Sounds/Swing.wav", MonoWav(22050, 0.2, 4000));
+  {
+    TestEngine silent(1.0 / 60, root.path());
+    auto clip = silent.engine().resources().Load<engine::AudioClip>("Sounds/Hit");
+    ASSERT_NE(clip, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(clip->ready()) << "converted without a device";
+  }
+  TestEngine t(1.0 / 60, root.path());
+  auto output = engine::AudioOutput::Create();
+  engine::AudioOutput* mixer = output.get();
+  t.engine().SetAudioOutput(std::move(output));
+  // Asked for before the device opens (the first level loads while the window does): made once it is.
+  auto hit = t.engine().resources().Load<engine::AudioClip>("Sounds/Hit");
+  ASSERT_NE(hit, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(hit->ready()) << "converted before the device opened";
+  ASSERT_TRUE(mixer->OpenDevice()) << "the tests run on SDL's dummy sound driver";
+  auto swing = t.engine().resources().Load<engine::AudioClip>("Sounds/Swing");
+  ASSERT_NE(swing, nullptr);
+  for (int i = 0; i < 2000 && !(hit->ready() && swing->ready()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(hit->ready());
+  EXPECT_TRUE(swing->ready());
+  // Both carry their own level: each was converted from its own file.
+  EXPECT_NEAR((*hit->samples())[100], 8000.0f / 32768, 0.01f);
+  EXPECT_NEAR((*swing->samples())[100], 4000.0f / 32768, 0.01f);
 }
 
 TEST(Audio, ADeviceOpenedInTheBackgroundWhilePausedStaysSilentUntilTheGameResumes) {

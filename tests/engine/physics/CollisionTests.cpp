@@ -95,6 +95,31 @@ TEST_F(PhysicsCollision, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) 
   }
 }
 
+TEST_F(PhysicsCollision, ALayerChangedWhileFallingDecidesWhetherTheBallLands) {
+  // Ragdolls and the ground do not touch; the ball starts on the default layer, which does.
+  for (bool becomesRagdoll : {false, true}) {
+    SCOPED_TRACE(becomesRagdoll ? "moved to the ragdoll layer in flight" : "left on the default layer");
+    testing_support::TestEngine engine{kStep};
+    Scene& s = engine.scene();
+    s.System<PhysicsWorld>().SetLayerCollision(kRagdollLayer, kGroundLayer, false);
+    SceneObject& floor = s.CreateObject("Floor");
+    floor.SetLayer(kGroundLayer);
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>().size = {20, 1, 20};
+    SceneObject& ballObject = s.CreateObject("Ball");
+    ballObject.transform().SetPosition({0, 1, 0});
+    ballObject.AddComponent<RigidBody>();
+    ballObject.AddComponent<SphereCollider>().radius = 0.25f;
+    engine.StepFrames(5);  // still in the air
+    if (becomesRagdoll) ballObject.SetLayer(kRagdollLayer);
+    engine.StepFrames(45);
+    if (becomesRagdoll)
+      EXPECT_LT(ballObject.transform().position().y, -2);
+    else
+      EXPECT_NEAR(ballObject.transform().position().y, 0.25f, 0.05f);
+  }
+}
+
 // Two overlapping boxes with no gravity. A pair of bodies can touch only when one of them moves by
 // itself and both have a collider; a body that becomes dynamic, or gets its first collider, while
 // overlapping begins to touch.

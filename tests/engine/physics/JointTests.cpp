@@ -3,6 +3,7 @@
 #include "engine/physics/FixedJoint.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -319,6 +320,148 @@ TEST_F(PhysicsJoint, NumbersThatAreNotFiniteInJointFieldsNeverReachTheWorld) {
   RigidBody& bar = *joint.GetComponent<RigidBody>();
   EXPECT_TRUE(IsFinite(bar.position()));
   EXPECT_TRUE(IsFinite(bar.rotation()));
+}
+
+// A 1 kg box hanging in the air from a fixed joint half a metre to its side, which carries its
+// weight and the torque of that weight about the anchor.
+FixedJoint& SideHungBox(testing_support::TestEngine& engine, float breakForce, float breakTorque) {
+  SceneObject& o = engine.scene().CreateObject("Sign");
+  o.transform().SetPosition({0, 5, 0});
+  o.AddComponent<RigidBody>();
+  o.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+  o.AddComponent<ContactLog>();
+  auto& joint = o.AddComponent<FixedJoint>();
+  joint.anchor = {0.5f, 0, 0};
+  joint.breakForce = breakForce;
+  joint.breakTorque = breakTorque;
+  return joint;
+}
+
+TEST_F(PhysicsJoint, BreakSettingsChangedOnALiveJointAreFollowedAtTheNextStep) {
+  // The box weighs 9.81 N, and 4.9 N m about the anchor. Each joint first holds with a high but
+  // finite limit for a while, then gets the case's limits.
+  constexpr float kNever = std::numeric_limits<float>::max();
+  struct Case {
+    const char* what;
+    float breakForce, breakTorque;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"a break force under the load", 5, kNever, true},
+      {"a break torque under the load", kNever, 1, true},
+      {"a break force of zero", 0, kNever, true},
+      {"both back at never", kNever, kNever, false},
+      {"a break force that is not a number", std::nanf(""), kNever, false},
+      {"an infinite break torque", kNever, std::numeric_limits<float>::infinity(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestEngine engine{kStep};
+    FixedJoint& joint = SideHungBox(engine, 1e6f, 1e6f);
+    ContactLog& log = *joint.GetComponent<ContactLog>();
+    engine.StepFrames(10);
+    ASSERT_TRUE(log.jointBreaks.empty());
+    joint.breakForce = c.breakForce;
+    joint.breakTorque = c.breakTorque;
+    engine.StepFrames(1);
+    EXPECT_EQ(log.jointBreaks.size(), c.breaks ? 1u : 0u);
+    engine.StepFrames(10);
+    EXPECT_EQ(log.jointBreaks.size(), c.breaks ? 1u : 0u);
+  }
+}
+
+TEST_F(PhysicsJoint, TheLoadOfTheLastStepIsReportedWhetherOrNotTheJointCanBreak) {
+  // A joint that can never break has its load worked out when asked; one that can, every step.
+  // Both must report the same numbers, and numbers of the last step, not of an earlier one.
+  struct Load {
+    Vector3 force, torque;
+  };
+  std::vector<Load> seen[2];
+  const float limits[2] = {std::numeric_limits<float>::max(), 1e6f};
+  for (int k = 0; k < 2; ++k) {
+    testing_support::TestEngine engine{kStep};
+    FixedJoint& joint = SideHungBox(engine, limits[k], limits[k]);
+    RigidBody& body = *joint.GetComponent<RigidBody>();
+    for (float mass : {1.0f, 3.0f}) {
+      body.SetMass(mass);
+      engine.StepFrames(30);
+      seen[k].push_back({joint.currentForce(), joint.currentTorque()});
+      EXPECT_EQ(joint.currentForce(), seen[k].back().force);  // asking again changes nothing
+      EXPECT_NEAR(joint.currentForce().y, kGravity * mass, 0.05f * kGravity * mass) << "mass " << mass;
+      EXPECT_NEAR(joint.currentTorque().magnitude(), kGravity * mass * 0.5f, 0.05f * kGravity * mass) << "mass " << mass;
+    }
+  }
+  for (size_t i = 0; i < seen[0].size(); ++i) {
+    EXPECT_EQ(seen[0][i].force, seen[1][i].force);
+    EXPECT_EQ(seen[0][i].torque, seen[1][i].torque);
+  }
+}
+
+TEST_F(PhysicsJoint, ProjectionTurnedOnOrOffOnALiveJointIsFollowedAtTheNextStep) {
+  // A weight tied to the world by a joint that leaves every motion free: only projection keeps it
+  // near the anchor. Half a second with the first setting, then half a second with the second.
+  constexpr float kDistance = 0.05f;
+  struct Case {
+    bool before, after;
+  };
+  for (Case c : {Case{false, false}, Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "projection " << c.before << " then " << c.after);
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Weight");
+    o.transform().SetPosition({0, 5, 0});
+    o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>().size = {0.2f, 0.2f, 0.2f};
+    auto& joint = o.AddComponent<ConfigurableJoint>();
+    joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Free;
+    joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = ConfigurableJointMotion::Free;
+    joint.projectionDistance = kDistance;
+    auto mode = [](bool on) { return on ? JointProjectionMode::PositionAndRotation : JointProjectionMode::None; };
+    joint.projectionMode = mode(c.before);
+    engine.StepFrames(25);
+    joint.projectionMode = mode(c.after);
+    engine.StepFrames(25);
+    float gap = (o.GetComponent<RigidBody>()->position() - Vector3{0, 5, 0}).magnitude();
+    if (c.after)
+      EXPECT_LE(gap, kDistance + 1e-3f);
+    else
+      EXPECT_GT(gap, 1.0f);
+  }
+}
+
+TEST_F(PhysicsJoint, ALiveJointGivenAnotherBodyOrAnchorIsBuiltAnewAtTheNextStep) {
+  // The box hangs from the world where it is. Then a frame field changes while the joint holds:
+  // the joint is built again from it, and the box goes where the new frames put it.
+  struct Case {
+    const char* what;
+    void (*change)(FixedJoint&, RigidBody& post);
+    Vector3 expected;  // where the box ends up
+  };
+  const Case cases[] = {
+      {"tied to a post that moves away", [](FixedJoint& j, RigidBody& post) { j.connectedBody = &post; }, {2, 5, 0}},
+      {"anchored at another point of the world",
+       [](FixedJoint& j, RigidBody&) { j.autoConfigureConnectedAnchor = false, j.connectedAnchor = {1, 5, 0}; },
+       {1, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestEngine engine{kStep};
+    SceneObject& o = engine.scene().CreateObject("Lamp");
+    o.transform().SetPosition({0, 5, 0});
+    RigidBody& box = o.AddComponent<RigidBody>();
+    o.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    auto& joint = o.AddComponent<FixedJoint>();
+    SceneObject& p = engine.scene().CreateObject("Post");
+    p.transform().SetPosition({0, 6, 0});
+    RigidBody& post = p.AddComponent<RigidBody>();
+    post.SetIsKinematic(true);
+    engine.StepFrames(10);
+    c.change(joint, post);
+    for (int step = 1; step <= 50; ++step) {
+      post.MovePosition({std::min(0.04f * static_cast<float>(step), 2.0f), 6, 0});
+      engine.StepFrames(1);
+    }
+    EXPECT_LT((box.position() - c.expected).magnitude(), 0.05f) << box.position().x << ", " << box.position().y;
+  }
 }
 
 TEST_F(PhysicsJoint, AJointWaitsForALiveConnectedBodyAndHoldsOnceItGetsOne) {

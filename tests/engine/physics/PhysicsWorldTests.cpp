@@ -303,19 +303,84 @@ TEST_F(PhysicsWatchdog, AnAbsurdPushOrPoseGivenToOneLinkReachesNoOtherBody) {
 }
 
 TEST_F(PhysicsWatchdog, PushesThatPassOneByOneButTogetherWouldBlowUpPutTheBodyBackAtRest) {
-  // Each force gives 500 m/s within a step, within the bound; a thousand of them do not.
-  testing_support::QuietLog log;
-  std::vector<RigidBody*> links = Chain();
-  Steps(5);
-  Vector3 before = links[4]->position();
-  for (int i = 0; i < 1000; ++i) links[4]->AddForce({0, 25000, 0});
-  for (int step = 0; step < 20; ++step) {
-    Steps(1);
-    for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+  // Each push gives at most a few thousand m/s (or rad/s) within a step, within the bound; a
+  // thousand of them do not. The body is put back before the step, so its neighbours feel nothing.
+  struct Case {
+    const char* what;
+    void (*push)(RigidBody&);
+  };
+  const Case cases[] = {
+      {"forces", [](RigidBody& b) { b.AddForce({0, 25000, 0}); }},
+      {"torques", [](RigidBody& b) { b.AddTorque({0, 0, 5000}); }},
+      {"forces at a point", [](RigidBody& b) { b.AddForceAtPosition({0, 25000, 0}, b.position() + Vector3{0.25f, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Fresh : PhysicsWatchdog {
+      void TestBody() override {}
+      using PhysicsWatchdog::Chain;
+      using PhysicsTest::t;
+    } f;
+    testing_support::QuietLog log;
+    std::vector<RigidBody*> links = f.Chain();
+    f.t.StepFrames(5);
+    Vector3 before = links[4]->position();
+    for (int i = 0; i < 1000; ++i) c.push(*links[4]);
+    for (int step = 0; step < 20; ++step) {
+      f.t.StepFrames(1);
+      for (RigidBody* link : links) ASSERT_TRUE(Sound(*link)) << link->object().name() << " after step " << step;
+    }
+    EXPECT_LT((links[4]->position() - before).magnitude(), 0.05f);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link4: its motion stopped being finite"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
   }
-  EXPECT_LT((links[4]->position() - before).magnitude(), 0.05f);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Link4: its motion stopped being finite"));
-  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST_F(PhysicsWatchdog, EveryBodyIsCheckedAfterTheStepWhetherOrNotAProjectingJointTiesItToAnother) {
+  // A body that leaves the speed bound within the step is put back, and a spin over the body's
+  // limit is capped; both after the step, for a body alone and for one a projecting joint ties a
+  // companion to. The companion is pulled to where the body was put back, not to where it blew up.
+  for (bool tethered : {false, true}) {
+    SCOPED_TRACE(tethered ? "tethered" : "alone");
+    struct Fresh : PhysicsWatchdog {
+      void TestBody() override {}
+      using PhysicsTest::Body;
+      using PhysicsTest::t;
+    } f;
+    testing_support::QuietLog log;
+    RigidBody& runaway = f.Body("Runaway", {0, 50, 0});
+    RigidBody& spinner = f.Body("Spinner", {10, 50, 0});
+    spinner.SetUseGravity(false);
+    spinner.SetMaxAngularVelocity(2);
+    std::vector<RigidBody*> companions;
+    if (tethered) {
+      for (RigidBody* held : {&runaway, &spinner}) {
+        RigidBody& companion = f.Body("Companion" + held->object().name(), held->position());
+        companion.SetUseGravity(false);
+        auto& joint = companion.object().AddComponent<ConfigurableJoint>();
+        joint.connectedBody = held;
+        joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Free;
+        joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = ConfigurableJointMotion::Free;
+        joint.projectionMode = JointProjectionMode::PositionAndRotation;
+        joint.projectionDistance = 0.05f;
+        companions.push_back(&companion);
+      }
+    }
+    f.t.StepFrames(2);
+    Vector3 before = runaway.position();
+    runaway.SetVelocity({0, -9999.9f, 0});  // within the bound; gravity takes it past in the step
+    spinner.SetAngularVelocity({0, 10, 0});
+    f.t.StepFrames(1);
+    EXPECT_LT((runaway.position() - before).magnitude(), 0.5f);
+    EXPECT_LT(runaway.velocity().magnitude(), 0.5f);
+    EXPECT_NEAR(spinner.angularVelocity().magnitude(), 2, 1e-3f);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Runaway: its motion stopped being finite"));
+    if (tethered) {
+      EXPECT_LT((companions[0]->position() - runaway.position()).magnitude(), 0.1f);
+      EXPECT_LT((companions[1]->position() - spinner.position()).magnitude(), 0.1f);
+    }
+  }
 }
 
 TEST_F(PhysicsWatchdog, AColliderLeftOutForItsSizeBelongsToNoBodyAndStandsAloneOnceTheBodyGoes) {

@@ -1,7 +1,9 @@
 #include "tests/engine/physics/PhysicsFixture.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 using namespace engine;
 using namespace physics_tests;
@@ -179,6 +181,44 @@ TEST_F(PhysicsRigidBody, ACompoundBodyHasItsMassCentreBetweenItsColliders) {
   EXPECT_NEAR(body.worldCenterOfMass().x, 2, 1e-5f);
   body.SetCenterOfMass({0.5f, 0, 0});
   EXPECT_NEAR(body.worldCenterOfMass().x, 0.5f, 1e-5f);
+}
+
+TEST_F(PhysicsRigidBody, GravitySwitchedEveryFrameActsExactlyAsTheLastSwitchSays) {
+  // Goals switch their gravity off and on every frame. Each body below falls or hovers as its last
+  // switch before the step says, the fall bit for bit that of an untouched body next to it.
+  RigidBody& untouched = Body("Untouched", {0, 50, 0});
+  struct Case {
+    const char* what;
+    void (*beforeEachStep)(RigidBody&);
+    bool falls;
+  };
+  const Case cases[] = {
+      {"off, then on again", [](RigidBody& b) { b.SetUseGravity(false), b.SetUseGravity(true); }, true},
+      {"on, then off again", [](RigidBody& b) { b.SetUseGravity(true), b.SetUseGravity(false); }, false},
+      {"off, through a kinematic round trip",
+       [](RigidBody& b) { b.SetUseGravity(false), b.SetIsKinematic(true), b.SetIsKinematic(false); }, false},
+      {"on while kinematic, then moving",
+       [](RigidBody& b) { b.SetIsKinematic(true), b.SetUseGravity(false), b.SetUseGravity(true), b.SetIsKinematic(false); },
+       true},
+  };
+  std::vector<RigidBody*> bodies;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    bodies.push_back(&Body(cases[i].what, {3.0f * static_cast<float>(i + 1), 50, 0}));
+  for (int step = 0; step < 30; ++step) {
+    for (size_t i = 0; i < bodies.size(); ++i) cases[i].beforeEachStep(*bodies[i]);
+    Steps(1);
+  }
+  ASSERT_LT(untouched.position().y, 49);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    if (cases[i].falls) {
+      EXPECT_EQ(bodies[i]->position().y, untouched.position().y);
+      EXPECT_EQ(bodies[i]->velocity().y, untouched.velocity().y);
+    } else {
+      EXPECT_EQ(bodies[i]->position().y, 50);
+      EXPECT_EQ(bodies[i]->velocity().y, 0);
+    }
+  }
 }
 
 TEST_F(PhysicsRigidBody, ClosestPointLiesOnTheNearestColliderOfTheBody) {

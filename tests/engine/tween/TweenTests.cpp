@@ -169,6 +169,52 @@ TEST(Tween, SnappingShakesToWholeUnits) {
   }
 }
 
+TEST(Tween, AShakeWhoseHandlesAreGoneIsPlayedAgainAsANewOneAndAHeldOneNever) {
+  // Every kill shakes the camera; reusing finished shakes must not let an old one's state leak into
+  // the next, nor reuse one its maker still holds and may still read.
+  TweenScene s;
+  auto& tweens = s.t.scene().System<engine::TweenSystem>();
+  s.transform.SetLocalPosition({1, 0, 0});
+  int firstDone = 0;
+  engine::TweenHandle first = engine::Tweens::ShakeLocalPosition(s.transform, 0.2f, {1, 1, 1}, 30, 90, false, false);
+  first->OnComplete([&] { ++firstDone; }).SetLoops(2);
+  const engine::Tween* firstTween = first.get();
+  for (int i = 0; i < 30; ++i) tweens.Advance(0.02f);
+  ASSERT_FALSE(first->active());
+  EXPECT_EQ(firstDone, 1);
+  EXPECT_EQ(first->completedLoops(), 2);
+
+  // Still held: the next shake is another tween, and the held one still reads as it ended.
+  engine::TweenHandle second = engine::Tweens::ShakeLocalPosition(s.transform, 0.2f, {1, 1, 1}, 4, 90, false, false);
+  EXPECT_NE(second.get(), firstTween);
+  EXPECT_FALSE(first->active());
+  EXPECT_EQ(first->completedLoops(), 2);
+  for (int i = 0; i < 20; ++i) tweens.Advance(0.02f);
+
+  // Dropped: the next shake may be the same tween, but it plays as a new one from where the
+  // camera is now, once, running only its own completion.
+  first = nullptr;
+  s.transform.SetLocalPosition({4, 0, 0});
+  int thirdDone = 0;
+  engine::TweenHandle third = engine::Tweens::ShakeLocalPosition(s.transform, 0.2f, {0.5f, 0, 0}, 3, 90, false, false);
+  third->OnComplete([&] { ++thirdDone; });
+  ASSERT_EQ(third.get(), firstTween) << "the finished shake was not reused";
+  EXPECT_TRUE(third->active());
+  EXPECT_EQ(third->completedLoops(), 0);
+  EXPECT_FLOAT_EQ(third->elapsed(), 0);
+  float largest = 0;
+  for (int i = 0; i < 30; ++i) {
+    tweens.Advance(0.01f);
+    largest = std::max(largest, std::fabs(s.transform.localPosition().x - 4));
+  }
+  EXPECT_FALSE(third->active());
+  EXPECT_EQ(thirdDone, 1);
+  EXPECT_EQ(firstDone, 1);
+  EXPECT_LE(largest, 0.5f + 1e-5f) << "an old path of strength 1 played";
+  EXPECT_GT(largest, 0.1f);
+  EXPECT_EQ(s.transform.localPosition(), (Vector3{4, 0, 0}));
+}
+
 class CallbackOwner : public engine::Component {
  public:
   std::string_view TypeName() const override { return "CallbackOwner"; }

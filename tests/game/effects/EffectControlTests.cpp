@@ -1,4 +1,5 @@
 #include "game/effects/EffectControl.h"
+#include "game/effects/EffectLifetime.h"
 #include "game/loop/Extensions.h"
 #include "tests/support/TestEngine.h"
 
@@ -89,6 +90,57 @@ TEST_F(EffectPool, SetWorldGrowsTheFullPoolByOne) {
 TEST_F(EffectPool, SetWorldOfAnUnknownEffectGivesNothing) {
   EXPECT_EQ(effects->SetWorld("Sparks", {}), nullptr);
   EXPECT_EQ(Instances(), 0);
+}
+
+TEST_F(EffectPool, APooledCopyOfAOneShotEffectIsKeptWhenDoneAndShownAgain) {
+  // The templates weapons place are one-shot (they destroy themselves); the pool's copies of them
+  // must stay, or every blow would make a new one.
+  auto prefab = EffectTemplate("Spark", 4);
+  auto& lifetime = prefab->templateScene().objects().front()->AddComponent<NewGame::EffectLifetime>();
+  lifetime.seconds = 0.05f;
+  lifetime.destroyWhenDone = true;
+  effects->prefabs.push_back(prefab);
+  effects->Initialize();
+  engine::SceneObject* first = effects->SetWorld("Spark", {1, 0, 0});
+  ASSERT_NE(first, nullptr);
+  engine::Ref<engine::SceneObject> kept(first);
+  t.StepSeconds(0.2);
+  ASSERT_TRUE(kept) << "the pooled copy destroyed itself";
+  EXPECT_FALSE(first->activeSelf());
+  EXPECT_EQ(effects->SetWorld("Spark", {2, 0, 0}), first);
+  EXPECT_EQ(Instances(), 1);
+  EXPECT_TRUE(lifetime.destroyWhenDone) << "the template itself is left as authored";
+}
+
+TEST_F(EffectPool, PrepareForLevelLeavesRoomForTheMostEverInUseAndHalfAgain) {
+  struct Case {
+    int shownAtOnce;    // in the level before
+    int stillShowing;   // of those, not yet played out at the next load
+    int32_t minimum;
+    int freeAfter;
+  };
+  for (const Case& c : {Case{0, 0, 3, 3}, Case{2, 0, 3, 3}, Case{4, 0, 2, 6}, Case{4, 1, 2, 6}, Case{5, 5, 0, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.shownAtOnce << " shown, " << c.stillShowing << " showing, minimum "
+                                    << c.minimum);
+    TestEngine fresh;
+    auto& pool = fresh.scene().CreateObject("Effects").AddComponent<EffectControl>();
+    pool.prefabs = {EffectTemplate("Stars", 1)};
+    pool.Initialize();
+    std::vector<engine::SceneObject*> shown;
+    for (int i = 0; i < c.shownAtOnce; ++i) shown.push_back(pool.SetWorld("Stars", {}));
+    for (int i = c.stillShowing; i < c.shownAtOnce; ++i) shown[static_cast<size_t>(i)]->SetActive(false);
+    pool.PrepareForLevel(c.minimum);
+    int free = 0;
+    for (int i = 0; i < pool.transform().childCount(); ++i)
+      if (!pool.transform().GetChild(i)->object().activeSelf()) ++free;
+    EXPECT_EQ(free, c.freeAfter);
+    EXPECT_EQ(pool.PoolSize("Stars"), c.stillShowing + c.freeAfter);
+    EXPECT_EQ(pool.PeakInUse("Stars"), c.shownAtOnce);
+    // A level's worth of blows then takes copies without making any.
+    const int32_t before = pool.PoolSize("Stars");
+    for (int i = 0; i < c.freeAfter; ++i) pool.SetWorld("Stars", {});
+    EXPECT_EQ(pool.PoolSize("Stars"), before);
+  }
 }
 
 TEST(HierarchyPath, LeavesTheTopmostAncestorOut) {

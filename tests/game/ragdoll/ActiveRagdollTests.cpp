@@ -440,4 +440,38 @@ TEST_F(ActiveRagdollRunningTest, ABrokenJointSilencesItsFollowerAndTheOthersCarr
   EXPECT_EQ(Follower(2).configurableJoint()->angularXDrive.positionSpring, 0);
 }
 
+TEST_F(ActiveRagdollRunningTest, AFollowerWhoseBoneOrJointIsDestroyedInPlayStopsSaysSoOnceAndTheOthersCarryOn) {
+  // Follower 3 drives the leg, follower 2 the arm; the leg loses what it needs mid-play.
+  struct Case {
+    bool losesBone;  // else its joint
+    const char* warning;
+  };
+  const Case cases[] = {
+      {true, "has no bone to follow; it does not follow"},
+      {false, "has no joint to drive; it does not follow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    t.scene().DestroyNow(ragdoll->object());
+    ragdoll = t.scene().Instantiate(*rig.root).GetComponent<ActiveRagdoll>();
+    ragdoll->SetEnabled(true);
+    t.StepFrames(1);
+    ConfigurableJoint* legJoint = Follower(3).configurableJoint();
+    const Quaternion legTarget = legJoint->targetRotation;
+    if (c.losesBone) {
+      t.scene().DestroyNow(Mirror(3).object());
+    } else {
+      t.scene().DestroyNow(*legJoint);
+    }
+    log.Clear();
+    Mirror(2).SetLocalRotation(Follower(2).startLocalRotation() * Quaternion::AngleAxis(30, Vector3::right()));
+    t.StepFrames(3);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 0) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1) << testing::PrintToString(log.Messages());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, c.warning)) << testing::PrintToString(log.Messages());
+    if (c.losesBone) EXPECT_EQ(legJoint->targetRotation, legTarget);
+    EXPECT_GT(Quaternion::Angle(Follower(2).configurableJoint()->targetRotation, Quaternion::identity()), 25.0f);
+  }
+}
+
 }  // namespace
