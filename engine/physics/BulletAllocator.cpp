@@ -2,7 +2,10 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +32,36 @@ constexpr size_t kPairedMax = 1024 * 1024;
 constexpr size_t kLargeClasses = 4 * 21;  // 512 bytes up to 1 GiB
 constexpr size_t kClasses = kSmallClasses + kLargeClasses + 1;
 constexpr size_t kUnpooled = 0;
+
+// The memory for blocks comes from one range of address space advised for huge pages: a crowd's
+// bodies, shapes, broadphase nodes and solver arrays span more small pages than the processor keeps
+// translations for, so each walk over them would also wait on page-table walks. Pages are only
+// made when first written; if the range cannot be had or runs out, the heap serves instead.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kArenaBytes = size_t{1} << 30;
+unsigned char* arenaNext = nullptr;
+unsigned char* arenaEnd = nullptr;
+
+void ReserveArena() {
+  void* at = mmap(nullptr, kArenaBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                  -1, 0);
+  if (at == MAP_FAILED) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+  arenaNext = reinterpret_cast<unsigned char*>(start);
+  arenaEnd = arenaNext + kArenaBytes;
+  madvise(arenaNext, kArenaBytes, MADV_HUGEPAGE);  // a hint: without it the pages stay small
+}
+
+// Memory that is never handed back, starting on a cache line.
+unsigned char* Take(size_t bytes) {
+  bytes = (bytes + 63) & ~size_t{63};
+  if (static_cast<size_t>(arenaEnd - arenaNext) >= bytes) {
+    unsigned char* block = arenaNext;
+    arenaNext += bytes;
+    return block;
+  }
+  return static_cast<unsigned char*>(std::malloc(bytes));
+}
 
 struct FreeBlock {
   FreeBlock* next;
@@ -71,7 +104,7 @@ unsigned char* MakeBlock(size_t cls) {
   if (blockBytes > kHeader + kChunkedMax) {
     // A few of a larger class: an array growing within the class takes turns between two of them.
     const size_t count = blockBytes <= kFourMax ? 4 : blockBytes <= kPairedMax ? 2 : 1;
-    auto* chunk = static_cast<unsigned char*>(std::malloc(blockBytes * count));
+    unsigned char* chunk = Take(blockBytes * count);
     if (!chunk) return nullptr;
     for (size_t i = count; i-- > 1;) Push(cls, chunk + i * blockBytes);
     return chunk;
@@ -80,7 +113,7 @@ unsigned char* MakeBlock(size_t cls) {
   if (static_cast<size_t>(r.end - r.next) < blockBytes) {
     // Each region of a class is twice the one before: a class that keeps running dry soon has enough.
     const size_t bytes = kRegionBytes << std::min(r.made, kRegionDoublings);
-    auto* region = static_cast<unsigned char*>(std::malloc(bytes));
+    unsigned char* region = Take(bytes);
     if (!region) return nullptr;
     ++r.made;
     r.next = region;
@@ -139,7 +172,7 @@ void ReserveBulletBlocks(const BlockNeed* needs, size_t count) {
     const size_t have = liveCounts[cls] + freeCounts[cls] + static_cast<size_t>(r.end - r.next) / blockBytes;
     if (have >= wanted[cls]) continue;
     const size_t more = wanted[cls] + wanted[cls] / 2 - have;
-    auto* region = static_cast<unsigned char*>(std::malloc(more * blockBytes));
+    unsigned char* region = Take(more * blockBytes);
     if (!region) continue;  // the heap is asked block by block instead
     // The rest of the old region goes on the free list; the new one is made to measure.
     for (; static_cast<size_t>(r.end - r.next) >= blockBytes; r.next += blockBytes) Push(cls, r.next);
@@ -164,6 +197,7 @@ void InstallBulletAllocator() {
   // Once, before the first world makes any Bullet object: a block must be freed by the allocator
   // that made it.
   static const bool installed = [] {
+    ReserveArena();
     btAlignedAllocSetCustom(Allocate, Free);
     // A region for every class cut from one from the start: the first pair of a kind seen mid-game
     // (two riders' compounds meeting) finds room ready.

@@ -77,15 +77,19 @@ class Transform : public Component {
   /// One warning per transform for refused non-finite values.
   bool Refuses(bool finite, const char* what);
 
+  bool warnedNonFinite_ = false;  // in the component's tail
+  // Past the component's own cache line, one line holds what reading a pose needs (the version,
+  // the parent, the cached world pose and its flag) and the next what writing one needs.
+  uint64_t poseVersion_ = 0;
+  Transform* parent_ = nullptr;
+  mutable WorldPose world_;
+  mutable bool worldDirty_ = true;
+  std::vector<Transform*> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  mutable WorldPose world_;
-  mutable bool worldDirty_ = true;
-  uint64_t poseVersion_ = 0;
-  bool warnedNonFinite_ = false;
 };
+// Whole cache lines, so each transform in a slab starts on a line and the lines hold the groups above.
+static_assert(sizeof(Transform) % 64 == 0);
 
-}  // namespace engine
+}  // na

@@ -53,7 +53,7 @@ void ConfigurableJointRotationFollower::PrefetchForCallback() {
   // What Update reaches through the follower, then the rest of the follower itself: the header the
   // scene asked for holds the first fields, so only the life blocks' addresses may still wait here.
   if (_lastTarget) engine::Prefetch<128>(_lastTarget);  // its local pose is in its first lines
-  if (_lastJoint) engine::Prefetch<sizeof(Quaternion)>(&_lastJoint->targetRotation);
+  if (_lastJointTarget) engine::Prefetch<sizeof(Quaternion)>(_lastJointTarget);
   engine::Prefetch<sizeof(ConfigurableJointRotationFollower) + 63>(this);
   engine::PrefetchLine(_targetTransform.LifeHandle().get());
   engine::PrefetchLine(_configurableJoint.LifeHandle().get());
@@ -68,7 +68,7 @@ void ConfigurableJointRotationFollower::Update() {
     return;
   }
   _lastTarget = target;
-  _lastJoint = joint;
+  _lastJointTarget = &joint->targetRotation;
   // The turn from the animated bone's pose back to the start pose, carried into the joint's frame.
   joint->targetRotation =
       (Quaternion::Inverse(_worldToJointSpace) * (Quaternion::Inverse(target->localRotation()) * _startLocalRotation)) *

@@ -58,7 +58,8 @@ class ConfigurableJointRotationFollower : public engine::Component {
   // RUN TIME PROPERTIES FOLLOW
   // What Update read last, for asking for its memory ahead; only ever prefetched, never read.
   const engine::Transform* _lastTarget = nullptr;
-  const engine::ConfigurableJoint* _lastJoint = nullptr;
+  // The address only: the joint may be gone by the next prefetch, which must not reach into it.
+  const void* _lastJointTarget = nullptr;
 
   // CONFIGURATION PROPERTIES FOLLOW
   engine::Ref<engine::Transform> _targetTransform;
