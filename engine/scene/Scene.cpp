@@ -226,9 +226,11 @@ void Scene::OnDeactivated(SceneObject& object) {
 
 void Scene::RunPendingStarts() {
   // Starts may create objects whose starts also run now.
+  // The two lists trade places and keep their room, so queuing a start in play allocates nothing.
   while (!pendingStarts_.empty()) {
-    auto starts = std::move(pendingStarts_);
-    pendingStarts_.clear();
+    std::vector<Ref<Component>> starts;
+    starts.swap(spareStarts_);
+    starts.swap(pendingStarts_);
     for (auto& ref : starts) {
       Component* c = ref.get();
       if (!c) continue;
@@ -237,6 +239,8 @@ void Scene::RunPendingStarts() {
       c->started_ = true;
       RunLogged([&] { c->Start(); });
     }
+    starts.clear();
+    if (starts.capacity() > spareStarts_.capacity()) spareStarts_.swap(starts);
   }
 }
 

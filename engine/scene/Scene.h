@@ -176,6 +176,7 @@ class Scene {
   std::vector<uint32_t> phaseEntries_[3];
   std::vector<Ref<Component>> pendingWakes_;
   std::vector<Ref<Component>> pendingStarts_;
+  std::vector<Ref<Component>> spareStarts_;  // the list the last run took, emptied
   std::vector<Ref<SceneObject>> destroyedObjects_;
   std::vector<Ref<Component>> destroyedComponents_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;

@@ -60,10 +60,19 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 template <class F>
 void RectTransform::ChangeLayout(F change) {
   // The anchored positions are what a layout keeps; local positions follow the new rectangles.
-  std::vector<std::pair<RectTransform*, Vector2>> kept;
+  // One list is kept for the main thread's layouts, so a bar resized on every hit allocates
+  // nothing; a layout changed from inside another takes a list of its own.
+  static std::vector<std::pair<RectTransform*, Vector2>> shared;
+  static bool sharedInUse = false;
+  std::vector<std::pair<RectTransform*, Vector2>> own;
+  const bool useShared = !sharedInUse;
+  auto& kept = useShared ? shared : own;
+  sharedInUse = true;
+  kept.clear();
   CollectRects(*this, kept);
   change();
   for (auto& [rect, anchored] : kept) rect->SetAnchoredPosition(anchored);
+  if (useShared) sharedInUse = false;
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {

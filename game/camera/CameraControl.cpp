@@ -65,10 +65,11 @@ void CameraControl::EndShake() {
 void CameraControl::ShakeCamera(float duration, engine::Vector3 strength, int vibrato) {
   if (shakeTweener) shakeTweener->Complete();
   engine::Transform& shaken = mainCamera->transform();
-  engine::Ref<engine::Camera> camera = mainCamera;
   shakeTweener = engine::Tweens::ShakeLocalPosition(shaken, duration, strength, vibrato, kShakeRandomness, false, true);
-  shakeTweener->OnComplete([camera] {
-    if (camera) camera->transform().SetLocalPosition(engine::Vector3::zero());
+  // The tween is linked to this component, so `this` outlives it; a small capture keeps the
+  // callback off the heap.
+  shakeTweener->OnComplete([this] {
+    if (mainCamera) mainCamera->transform().SetLocalPosition(engine::Vector3::zero());
   });
   shakeTweener->SetLink(*this);
 }

@@ -37,7 +37,7 @@ void TargetGroupManager::CheckAndRemoveDeadTargets() {
     const FighterBase* fighter = target->object().GetComponentInParent<FighterBase>();
     if (!fighter || dynamic_cast<const Player*>(fighter) || !fighter->IsDead()) continue;
     group->RemoveMember(target);
-    engine::Log::Info("[TargetGroupManager] Removed dead target: " + target->object().name());
+    engine::Log::Info("[TargetGroupManager] Removed dead target: {0}", target->object().name());
   }
 }
 
