@@ -15,7 +15,8 @@
 //
 // A frame counts as a load from the frame the level changes until the new level has run its first
 // frame (its Starts); the level's end (from completion or failure to the next load) is counted apart
-// from the fight.
+// from the fight. Every thread's allocations count, the mixer's conversions of a level's sounds and
+// the GL driver's code building in a window's first frames included (the driver's shown apart).
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/scene/Scene.h"
@@ -62,7 +63,7 @@ struct LevelCount {
   long long endFrames = 0, endAllocations = 0;
   double slowestFightFrame = 0;  // seconds
   long long slowestFightFrameAt = 0;
-  long long libraryAllocations = 0;  // inside the libraries, in the fight and the end
+  long long fightLibraryAllocations = 0, endLibraryAllocations = 0;  // of those, inside the libraries (the GL driver)
 };
 
 fs::path Resources() {
@@ -151,14 +152,15 @@ bool Play(std::vector<LevelCount>& counts) {
           if (!loading) ResetWatchedAllocations();
           continue;
         }
-        c.libraryAllocations += library;
         if (ended) {
           ++c.endFrames;
           c.endAllocations += made;
+          c.endLibraryAllocations += library;
           continue;
         }
         ++c.fightFrames;
         c.fightAllocations += made;
+        c.fightLibraryAllocations += library;
         if (made > 0) ++c.fightFramesAllocating;
         if (seconds > c.slowestFightFrame) {
           c.slowestFightFrame = seconds;
@@ -272,27 +274,29 @@ int main(int argc, char** argv) {
   if (results.empty()) return 0;
   std::printf("play allocations, the bot with seed 1, %s%s:\n", windowed ? "drawn in a 540 x 960 window" : "headless",
               sound ? ", sound mixed on a silent device" : ", no sound");
-  long long fightFrames = 0, fightMade = 0, endFrames = 0, endMade = 0, loadMade = 0;
+  long long fightFrames = 0, fightMade = 0, endFrames = 0, endMade = 0, loadMade = 0, library = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const LevelCount& c = results[i];
     std::printf("  level %zu %s: load %lld allocations in %lld frames; fight %lld frames, %lld allocations (%.3f a "
-                "frame, %lld frames allocating), slowest frame %.2f ms (its frame %lld); end %lld frames, %lld "
-                "allocations; %lld of fight and end inside libraries\n",
+                "frame, %lld frames allocating; %lld inside libraries), slowest frame %.2f ms (its frame %lld); end "
+                "%lld frames, %lld allocations (%lld inside libraries)\n",
                 i + 1, c.name.c_str(), c.loadAllocations, c.loadFrames, c.fightFrames, c.fightAllocations,
                 c.fightFrames ? static_cast<double>(c.fightAllocations) / static_cast<double>(c.fightFrames) : 0,
-                c.fightFramesAllocating, c.slowestFightFrame * 1e3, c.slowestFightFrameAt, c.endFrames,
-                c.endAllocations, c.libraryAllocations);
+                c.fightFramesAllocating, c.fightLibraryAllocations, c.slowestFightFrame * 1e3, c.slowestFightFrameAt,
+                c.endFrames, c.endAllocations, c.endLibraryAllocations);
     fightFrames += c.fightFrames;
     fightMade += c.fightAllocations;
     endFrames += c.endFrames;
     endMade += c.endAllocations;
     loadMade += c.loadAllocations;
+    library += c.fightLibraryAllocations + c.endLibraryAllocations;
   }
   std::printf("  effect pools at the end, copies (most in use at once): %s\n", pools.empty() ? "none" : pools.c_str());
   auto per = [](long long n, long long frames) { return frames ? static_cast<double>(n) / static_cast<double>(frames) : 0; };
   std::printf("  all %zu levels: fight %.4f allocations a frame (%lld in %lld frames), end %.4f (%lld in %lld), play "
-              "between loads %.4f; loads %lld in all\n",
+              "between loads %.4f, ours alone %.4f; loads %lld in all\n",
               results.size(), per(fightMade, fightFrames), fightMade, fightFrames, per(endMade, endFrames), endMade,
-              endFrames, per(fightMade + endMade, fightFrames + endFrames), loadMade);
+              endFrames, per(fightMade + endMade, fightFrames + endFrames),
+              per(fightMade + endMade - library, fightFrames + endFrames), loadMade);
   return 0;
 }

@@ -137,6 +137,7 @@ struct JointState {
   bool needsBuild = true;
   int rows = 0;  // the most solver rows it asks for, counted in WorldState::jointRows
   Quaternion pushedTarget;  // the drive target as pushed
+  FieldBytes settingsFields;  // every field but the drive target, as pushed; the flush reads it every step
   Vector3 lastForce;
   Vector3 lastTorque;
   uint64_t loadStep = 0;  // the step lastForce and lastTorque were measured for
@@ -144,7 +145,6 @@ struct JointState {
   void MeasureLoad();
   btJointFeedback feedback;
   FieldBytes frameFields;     // fields that define the frames and the bodies, as built
-  FieldBytes settingsFields;  // every field but the drive target, as pushed
   // Joint frames in the object frames (origin at the object, its rotation, no scale), kept from the
   // first build so that rebuilding after a mass change keeps the starting pose.
   btTransform frameInOwnObject = btTransform::getIdentity();

@@ -1072,8 +1072,7 @@ void AheadOfColliders(const std::vector<ColliderState*>& list, size_t i) {
 void AheadOfJoints(const std::vector<JointState*>& list, size_t i) {
   if (i + 3 * kAhead < list.size()) {
     const JointState& j = *list[i + 3 * kAhead];
-    Prefetch<offsetof(JointState, frameFields) + offsetof(FieldBytes, bytes) + 64>(&j);
-    Prefetch<offsetof(FieldBytes, bytes) + 256>(&j.settingsFields);
+    Prefetch<offsetof(JointState, settingsFields) + offsetof(FieldBytes, bytes) + 320>(&j);
   }
   if (i + 2 * kAhead < list.size()) {
     const JointState& j = *list[i + 2 * kAhead];

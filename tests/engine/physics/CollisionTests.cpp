@@ -95,6 +95,43 @@ TEST_F(PhysicsCollision, ALayerPairOffInTheMatrixOrAnExcludedLayerStopsContact) 
   }
 }
 
+TEST_F(PhysicsCollision, ASpeedGivenJustBeforeAnImpactIsTheSpeedItReports) {
+  // A ball drifts down onto the floor at 0.4 m/s. In the frame before it touches, code sends it
+  // down at 5 m/s: the contact that begins in the next step reports 5 m/s, not the drift.
+  struct Case {
+    const char* what;
+    void (*send)(RigidBody&);
+  };
+  const Case cases[] = {
+      {"a velocity", [](RigidBody& b) { b.SetVelocity({0, -5, 0}); }},
+      {"a velocity change", [](RigidBody& b) { b.AddForce({0, -4.6f, 0}, ForceMode::VelocityChange); }},
+      {"an impulse", [](RigidBody& b) { b.AddForce({0, -4.6f, 0}, ForceMode::Impulse); }},
+      {"an impulse at its centre", [](RigidBody& b) { b.AddForceAtPosition({0, -4.6f, 0}, b.position(), ForceMode::Impulse); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestEngine engine{kStep};
+    SceneObject& floor = engine.scene().CreateObject("Floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>().size = {20, 1, 20};
+    SceneObject& o = engine.scene().CreateObject("Ball");
+    o.transform().SetPosition({0, 0.35f, 0});
+    RigidBody& ball = o.AddComponent<RigidBody>();
+    ball.SetUseGravity(false);
+    o.AddComponent<SphereCollider>().radius = 0.25f;
+    ContactLog& log = o.AddComponent<ContactLog>();
+    ball.SetVelocity({0, -0.4f, 0});
+    for (int step = 0; step < 50 && ball.position().y - 0.25f > 0.01f; ++step) {
+      engine.StepFrames(1);
+      ASSERT_TRUE(log.collisions.empty()) << "touched at step " << step;
+    }
+    c.send(ball);
+    engine.StepFrames(1);
+    ASSERT_EQ(log.collisions.size(), 1u);
+    EXPECT_NEAR(log.collisions[0].relativeVelocity.magnitude(), 5, 0.3f);
+  }
+}
+
 TEST_F(PhysicsCollision, ALayerChangedWhileFallingDecidesWhetherTheBallLands) {
   // Ragdolls and the ground do not touch; the ball starts on the default layer, which does.
   for (bool becomesRagdoll : {false, true}) {
