@@ -268,6 +268,7 @@ int DynamicsWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar f
   dispatchInfo.m_debugDraw = getDebugDrawer();
   releasePredictiveContacts();  // none are made without continuous collision
   ReservePairBlocks();
+  islandObjects_ = 0;
   WalkBeforeCollisions(timeStep);
   computeOverlappingPairs();
   if (btDispatcher* dispatcher = getDispatcher())
@@ -339,7 +340,32 @@ void DynamicsWorld::WalkBeforeCollisions(btScalar timeStep) {
       }
     }
     if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+    // The start of Bullet's island pass, while the object is at hand: nothing until then reads these.
+    if (!object->isStaticOrKinematicObject()) object->setIslandTag(islandObjects_++);
+    object->setCompanionId(-1);
+    object->setHitFraction(1.f);
   }
+}
+
+// Bullet's calculateSimulationIslands, the objects numbered already by the walk before the collisions.
+void DynamicsWorld::calculateSimulationIslands() {
+  if (islandObjects_ < 0) {
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+    return;
+  }
+  btSimulationIslandManager& manager = *m_islandManager;
+  manager.initUnionFind(islandObjects_);
+  islandObjects_ = -1;
+  manager.findUnions(getDispatcher(), this);
+  for (int i = 0; i < m_constraints.size(); ++i) {
+    const btTypedConstraint* constraint = m_constraints[i];
+    if (!constraint->isEnabled()) continue;
+    const btRigidBody& a = constraint->getRigidBodyA();
+    const btRigidBody& b = constraint->getRigidBodyB();
+    if (!a.isStaticOrKinematicObject() && !b.isStaticOrKinematicObject())
+      manager.getUnionFind().unite(a.getIslandTag(), b.getIslandTag());
+  }
+  manager.storeIslandActivationState(this);
 }
 
 namespace {

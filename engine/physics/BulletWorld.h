@@ -79,6 +79,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& solverInfo) override;
   void performDiscreteCollisionDetection() override;
   void updateAabbs() override;
+  void calculateSimulationIslands() override;
 
   // Adding or removing an object may change which compounds there are.
   void addCollisionObject(btCollisionObject* object, int group, int mask) override;
@@ -103,6 +104,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   bool bodiesNumbered_ = false;
   bool sweepsSeen_ = false;    // a body with continuous collision: Bullet's own walks from then on
   bool motionStates_ = false;  // a body with a motion state, synchronised after the walks
+  int islandObjects_ = -1;     // objects the walk before the collisions numbered for the islands
 
   struct Islands;
   Islands* islands_;
