@@ -9,9 +9,6 @@
 //   bench_play_allocations --no-sound        no mixer, as a headless game runs
 //   bench_play_allocations --trace           also prints the call stack of each allocation in play (the first
 //                                            64 of each level), each passing through AllocationSeen
-//   bench_play_allocations --hash FRAMES     the bot plays the shipped levels with seed 3, headless; prints a hash
-//                                            of every object's world pose each 60 frames, effects left out:
-//                                            whether an effect is pooled or made anew changes nothing else
 //
 // A frame counts as a load from the frame the level changes until the new level has run its first
 // frame (its Starts); the level's end (from completion or failure to the next load) is counted apart
@@ -22,9 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/window/SceneRenderer.h"
 #include "engine/window/Window.h"
-#include "engine/render/ParticleSystem.h"
 #include "game/effects/EffectControl.h"
-#include "game/effects/EffectLifetime.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/Level.h"
 
@@ -187,53 +182,6 @@ bool Play(std::vector<LevelCount>& counts) {
   return ok;
 }
 
-
-bool IsEffect(const engine::SceneObject& object) {
-  for (const engine::Transform* t = &object.transform(); t; t = t->parent()) {
-    const engine::SceneObject& o = t->object();
-    if (o.GetComponent<NewGame::EffectLifetime>() || o.GetComponent<engine::ParticleSystem>() ||
-        o.GetComponent<NewGame::EffectControl>())
-      return true;
-  }
-  return false;
-}
-
-// FNV-1a over the bits of every world pose but the effects'.
-uint64_t PoseHash(const engine::Scene& scene) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
-  };
-  for (auto& object : scene.objects()) {
-    if (IsEffect(*object)) continue;
-    engine::Vector3 p = object->transform().position();
-    engine::Quaternion q = object->transform().rotation();
-    for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);
-  }
-  return h;
-}
-
-int PrintHashes(int frames) {
-  fs::path data = fs::temp_directory_path() / ("newgame-play-hash-" + std::to_string(getpid()));
-  fs::remove_all(data);
-  engine::EngineConfig config;
-  config.dataDir = data;
-  config.seed = 3;
-  config.autoplay = true;
-  {
-    engine::Engine engine(config, std::make_unique<engine::SimulatedClock>());
-    if (!engine.LoadScene("Scenes/Main")) return 1;
-    for (int i = 1; i <= frames; ++i) {
-      engine.Frame();
-      if (i % 60 == 0) std::printf("%d %016llx\n", i, static_cast<unsigned long long>(PoseHash(engine.scene())));
-    }
-  }
-  fs::remove_all(data);
-  return 0;
-}
-
 void PlayLevels(benchmark::State& state) {
   for (auto _ : state) {
     results.clear();
@@ -254,7 +202,6 @@ void PlayLevels(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return PrintHashes(std::atoi(argv[2]));
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--windowed") == 0) windowed = true;
     if (std::strcmp(argv[i], "--no-sound") == 0) sound = false;

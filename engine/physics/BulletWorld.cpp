@@ -224,22 +224,31 @@ void DynamicsWorld::performDiscreteCollisionDetection() {
   btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
 }
 
+namespace {
+// Asks for what a walk over the objects reads, in steps: the object (its first `ObjectBytes`) three
+// steps ahead, its shape and broadphase proxy two ahead, and the proxy's tree leaf one ahead.
+template <size_t ObjectBytes>
+void PrefetchAheadOfBounds(btCollisionObject* const* objects, int i, int count) {
+  constexpr int kAhead = 4;
+  if (i + 3 * kAhead < count) Prefetch<ObjectBytes>(objects[i + 3 * kAhead]);
+  if (i + 2 * kAhead < count) {
+    const btCollisionObject* ahead = objects[i + 2 * kAhead];
+    Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
+    Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
+  }
+  if (i + kAhead < count)
+    if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
+      Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+}
+}  // namespace
+
 // Bullet's loop, asking for each object's memory a few objects ahead: a crowd's objects, shapes and
 // broadphase leaves are more than the cache keeps from one step to the next.
 void DynamicsWorld::updateAabbs() {
-  constexpr int kAhead = 4;
   btCollisionObject** objects = m_collisionObjects.size() ? &m_collisionObjects[0] : nullptr;
   const int count = m_collisionObjects.size();
   for (int i = 0; i < count; ++i) {
-    if (i + 3 * kAhead < count) Prefetch<sizeof(btRigidBody)>(objects[i + 3 * kAhead]);
-    if (i + 2 * kAhead < count) {
-      const btCollisionObject* ahead = objects[i + 2 * kAhead];
-      Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
-      Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
-    }
-    if (i + kAhead < count)
-      if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
-        Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+    PrefetchAheadOfBounds<sizeof(btRigidBody)>(objects, i, count);
     btCollisionObject* object = objects[i];
     if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
   }
@@ -313,20 +322,11 @@ void DynamicsWorld::NumberBodies() {
 // Bullet's saveKinematicState, applyGravity, predictUnconstraintMotion, createPredictiveContacts
 // and updateAabbs in one walk over the objects, in the order updateAabbs sets the broadphase bounds.
 void DynamicsWorld::WalkBeforeCollisions(btScalar timeStep) {
-  constexpr int kAhead = 4;
   btCollisionObject** objects = m_collisionObjects.size() ? &m_collisionObjects[0] : nullptr;
   const int count = m_collisionObjects.size();
   for (int i = 0; i < count; ++i) {
     // The walk reads a body's first nine cache lines: pose, flags, shape, velocities, forces, damping.
-    if (i + 3 * kAhead < count) Prefetch<576>(objects[i + 3 * kAhead]);
-    if (i + 2 * kAhead < count) {
-      const btCollisionObject* ahead = objects[i + 2 * kAhead];
-      Prefetch<sizeof(btCompoundShape)>(ahead->getCollisionShape());
-      Prefetch<sizeof(btDbvtProxy)>(ahead->getBroadphaseHandle());
-    }
-    if (i + kAhead < count)
-      if (const auto* proxy = static_cast<const btDbvtProxy*>(objects[i + kAhead]->getBroadphaseHandle()))
-        Prefetch<sizeof(btDbvtNode)>(proxy->leaf);
+    PrefetchAheadOfBounds<576>(objects, i, count);
     btCollisionObject* object = objects[i];
     if (btRigidBody* body = btRigidBody::upcast(object)) {
       if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
