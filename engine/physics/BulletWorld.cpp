@@ -436,32 +436,27 @@ void DynamicsWorld::WalkAfterSolve(btScalar timeStep) {
 
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
   btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
-  compoundsCounted_ = false;
-  bodiesNumbered_ = false;
+  ObjectsChanged();
 }
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
   btDiscreteDynamicsWorld::removeCollisionObject(object);
-  compoundsCounted_ = false;
-  bodiesNumbered_ = false;
+  ObjectsChanged();
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::addRigidBody(body);
-  compoundsCounted_ = false;
-  bodiesNumbered_ = false;
+  ObjectsChanged();
 }
 
 void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
   btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-  compoundsCounted_ = false;
-  bodiesNumbered_ = false;
+  ObjectsChanged();
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::removeRigidBody(body);
-  compoundsCounted_ = false;
-  bodiesNumbered_ = false;
+  ObjectsChanged();
 }
 
 // Blocks for the pairs the world's objects may form, made while the level is being built rather

@@ -100,6 +100,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void FinishBodies(btCollisionObject** bodies, int count, btScalar timeStep);
   void WalkAfterSolve(btScalar timeStep);
 
+  // An object came or went: the compound count and the bodies' numbers are stale.
+  void ObjectsChanged() { compoundsCounted_ = bodiesNumbered_ = false; }
   bool compoundsCounted_ = false;
   bool bodiesNumbered_ = false;
   bool sweepsSeen_ = false;    // a body with continuous collision: Bullet's own walks from then on
